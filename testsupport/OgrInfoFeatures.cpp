@@ -1,6 +1,7 @@
 #include "testsupport/OgrInfoFeatures.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/TempFolder.h"
 
 #include <cctype>
 #include <regex>
@@ -34,13 +35,22 @@ std::vector<std::vector<double>> verticesOf(const std::string& group, size_t num
 
 } // namespace
 
-std::vector<OgrInfoFeature> ogrInfoFeatures(const std::string& path) {
-    const CommandResult result = runCommand("ogrinfo -ro -al " + shellQuoted(path) + " 2>&1");
+OgrInfoListing ogrInfoListing(const std::string& path, const OgrInfoOpts& opts) {
+    // Standard error goes to a file of its own: the warnings are wanted
+    // apart from the listing, and neither stream can block the other.
+    const TempFolder folder("ogrinfo");
+    const std::string errorFile = folder.pathOf("stderr");
+    const std::string what = opts.layer.empty() ? std::string("-al") : shellQuoted(opts.layer);
+    const CommandResult result = runCommand("ogrinfo -ro -q " + shellQuoted(path) + " " + what + " 2>" +
+                                            shellQuoted(errorFile));
+    OgrInfoListing listing;
+    listing.warnings = readFile(errorFile);
     if (!result.ok())
-        throw std::runtime_error("ogrinfo failed on " + path + ": " + result.output + missingTool("ogrinfo"));
-    std::vector<OgrInfoFeature> features;
+        throw std::runtime_error("ogrinfo failed on " + path + (opts.layer.empty() ? "" : " layer " + opts.layer) +
+                                 ": " + result.output + listing.warnings + missingTool("ogrinfo"));
     std::istringstream lines(result.output);
     std::smatch match;
+    std::vector<OgrInfoFeature>& features = listing.features;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("OGRFeature(", 0) == 0) {
             features.emplace_back();
@@ -55,7 +65,11 @@ std::vector<OgrInfoFeature> ogrInfoFeatures(const std::string& path) {
             features.back().geometry = match[1];
         }
     }
-    return features;
+    return listing;
+}
+
+std::vector<OgrInfoFeature> ogrInfoFeatures(const std::string& path, const OgrInfoOpts& opts) {
+    return ogrInfoListing(path, opts).features;
 }
 
 WktShape parseWkt(const std::string& wkt) {
@@ -91,6 +105,15 @@ WktShape parseWkt(const std::string& wkt) {
             shape.parts.push_back({point});
     }
     return shape;
+}
+
+std::vector<std::pair<double, double>> xyVertices(const WktShape& shape) {
+    std::vector<std::pair<double, double>> vertices;
+    for (const std::vector<std::vector<double>>& part : shape.parts) {
+        for (const std::vector<double>& vertex : part)
+            vertices.emplace_back(vertex[0], vertex[1]);
+    }
+    return vertices;
 }
 
 } // namespace vantorel::testing

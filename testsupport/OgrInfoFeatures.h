@@ -1,10 +1,12 @@
 #pragma once
-// Features as GDAL's ogrinfo reads them ("ogrinfo -ro -al"), the oracle of
-// the import tests: each feature's fields as printed and its geometry as
-// WKT, which parseWkt splits into parts and vertices.
+// Features as GDAL's ogrinfo reads them ("ogrinfo -ro -q -al", or one
+// layer), the oracle of the import and export tests: each feature's fields
+// as printed and its geometry as WKT, which parseWkt splits into parts and
+// vertices; and the warnings the tool printed while reading.
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantorel::testing {
@@ -19,11 +21,29 @@ struct OgrInfoFeature {
     std::string geometry;
 };
 
-// The features of every layer of the file, in order. Throws
-// std::runtime_error with the tool's output when ogrinfo fails or is
-// missing (a test then fails with that text). Values on several lines are
-// not read whole.
-std::vector<OgrInfoFeature> ogrInfoFeatures(const std::string& path);
+// What ogrinfo is asked to read.
+struct OgrInfoOpts {
+    // The one layer to list ("waypoints" of a GPX file); empty: every layer.
+    std::string layer;
+};
+
+// ogrinfo's listing of a file, read.
+struct OgrInfoListing {
+    // The features, in order: the layer's, or every layer's in turn.
+    std::vector<OgrInfoFeature> features;
+    // What the tool printed on standard error (its warnings), kept apart
+    // from the listing: empty when it read the file without a word.
+    std::string warnings;
+};
+
+// The listing of the file. Throws std::runtime_error with what the tool
+// printed on both streams when ogrinfo fails (an unknown layer among other
+// things) or is missing, so that a test fails with that text. Values on
+// several lines are not read whole.
+OgrInfoListing ogrInfoListing(const std::string& path, const OgrInfoOpts& opts = {});
+
+// Its features only: ogrInfoListing(path, opts).features.
+std::vector<OgrInfoFeature> ogrInfoFeatures(const std::string& path, const OgrInfoOpts& opts = {});
 
 // A WKT geometry in parts: its kind word ("POINT", "MULTILINESTRING",
 // "TIN"), its dimension tag ("", "Z", "M" or "ZM") and its parts, each a
@@ -38,5 +58,9 @@ struct WktShape {
     std::vector<std::vector<std::vector<double>>> parts;
 };
 WktShape parseWkt(const std::string& wkt);
+
+// x and y of every vertex of the shape, part after part (rings, lines and
+// points in turn), as a flat list to compare with a markup's coordinates.
+std::vector<std::pair<double, double>> xyVertices(const WktShape& shape);
 
 } // namespace vantorel::testing

@@ -1,6 +1,7 @@
 #include "twx/GpxTwxConverter.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OgrInfoFeatures.h"
 #include "testsupport/TempFolder.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -17,7 +18,6 @@
 
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -456,33 +456,22 @@ TEST_F(GpxTwxConverterTest, DocumentsReadElementByElementGiveWhatTheWholeDocumen
 
 // The parts of each feature of one layer as ogrinfo reads it (one part for
 // a point or a route, one a segment for a track), each a list of lon, lat
-// pairs.
+// pairs; features without a point, line or multiline left out.
 using OgrPart = std::vector<std::pair<double, double>>;
 std::vector<std::vector<OgrPart>> ogrFeatures(const std::string& path, const char* layer) {
-    const vantorel::testing::CommandResult read =
-        runCommand("ogrinfo -ro -q " + shellQuoted(path) + " " + layer + " 2>&1");
-    EXPECT_TRUE(read.ok()) << read.output;
     std::vector<std::vector<OgrPart>> features;
-    std::istringstream lines(read.output);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t kind = line.find_first_not_of(' ');
-        if (kind == std::string::npos || line.find('(') == std::string::npos ||
-            (line.compare(kind, 5, "POINT") != 0 && line.compare(kind, 10, "LINESTRING") != 0 &&
-             line.compare(kind, 15, "MULTILINESTRING") != 0))
+    for (const vantorel::testing::OgrInfoFeature& read : vantorel::testing::ogrInfoFeatures(path, {layer})) {
+        if (read.geometry.empty())
+            continue;
+        const vantorel::testing::WktShape shape = vantorel::testing::parseWkt(read.geometry);
+        if (shape.parts.empty() ||
+            (shape.kind != "POINT" && shape.kind != "LINESTRING" && shape.kind != "MULTILINESTRING"))
             continue;
         std::vector<OgrPart>& parts = features.emplace_back();
-        // Each innermost parenthesis holds one part: "x y,x y".
-        for (size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {
-            const size_t close = line.find(')', open);
-            if (line.find('(', open + 1) < close)
-                continue;
-            std::istringstream pairs(line.substr(open + 1, close - open - 1));
-            OgrPart& part = parts.emplace_back();
-            for (std::string pair; std::getline(pairs, pair, ',');) {
-                double lon = 0, lat = 0;
-                EXPECT_EQ(std::sscanf(pair.c_str(), "%lf %lf", &lon, &lat), 2) << line;
-                part.emplace_back(lon, lat);
-            }
+        for (const std::vector<std::vector<double>>& part : shape.parts) {
+            OgrPart& lonLat = parts.emplace_back();
+            for (const std::vector<double>& vertex : part)
+                lonLat.emplace_back(vertex[0], vertex[1]);
         }
     }
     return features;

@@ -6,7 +6,7 @@
 // their names, coordinates and values.
 
 #include "testsupport/Command.h"
-#include "testsupport/OutputText.h"
+#include "testsupport/OgrInfoFeatures.h"
 #include "testsupport/TempFolder.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -29,6 +27,7 @@
 namespace kml_structure_test {
 
 using namespace vantorel::twx;
+using vantorel::testing::OgrInfoFeature;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 using vantorel::testing::TempFolder;
@@ -36,54 +35,6 @@ using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
 
 using Coords = std::vector<std::pair<double, double>>;
-
-// One feature as ogrinfo lists it.
-struct OgrFeature {
-    std::map<std::string, std::string> fields;
-    Coords coords;
-};
-
-// "POINT (1.5 2.25)", "LINESTRING (0 0,1 1)", "POINT (1 2 3)": x and y of
-// each vertex.
-Coords wktCoords(const std::string& wkt) {
-    Coords coords;
-    const size_t open = wkt.find('(');
-    std::string vertices = open == std::string::npos ? std::string() : wkt.substr(open);
-    for (char& c : vertices)
-        c = c == '(' || c == ')' ? ' ' : c;
-    size_t start = 0;
-    while (start < vertices.size()) {
-        size_t end = vertices.find(',', start);
-        end = end == std::string::npos ? vertices.size() : end;
-        const std::string vertex = vertices.substr(start, end - start);
-        char* afterX = nullptr;
-        const double x = std::strtod(vertex.c_str(), &afterX);
-        const double y = std::strtod(afterX, nullptr);
-        coords.emplace_back(x, y);
-        start = end + 1;
-    }
-    return coords;
-}
-
-// What ogrinfo reads from the file, every layer's features in turn.
-std::vector<OgrFeature> ogrFeatures(const std::string& path) {
-    const auto listing = runCommand("ogrinfo -ro -al -q " + shellQuoted(path) + " 2>&1");
-    EXPECT_TRUE(listing.ok()) << listing.output;
-    std::vector<OgrFeature> features;
-    for (const std::string& line : vantorel::testing::linesOf(listing.output)) {
-        if (line.rfind("OGRFeature(", 0) == 0) {
-            features.emplace_back();
-        } else if (!features.empty() && line.rfind("  ", 0) == 0) {
-            const size_t equals = line.find(") = ");
-            const size_t type = line.find(" (");
-            if (equals != std::string::npos && type != std::string::npos && type < equals)
-                features.back().fields[line.substr(2, type - 2)] = line.substr(equals + 4);
-            else if (line.find(" (") != std::string::npos)
-                features.back().coords = wktCoords(line);
-        }
-    }
-    return features;
-}
 
 // A markup as the import made it.
 struct Read {
@@ -220,19 +171,22 @@ TEST_F(KmlDocumentStructureTest, ReadsWhatGdalReads) {
         ASSERT_TRUE(import(path, store)) << message_;
         const std::map<std::string, Read> markups = markupsByName(store);
 
-        const std::vector<OgrFeature> features = ogrFeatures(path);
+        const std::vector<OgrInfoFeature> features = vantorel::testing::ogrInfoFeatures(path);
         ASSERT_FALSE(features.empty());
         EXPECT_EQ(markups.size(), features.size());
-        for (const OgrFeature& feature : features) {
+        for (const OgrInfoFeature& feature : features) {
             const std::string name = feature.fields.count("Name") ? feature.fields.at("Name") : "";
             SCOPED_TRACE(name);
             const auto found = markups.find(name);
             ASSERT_NE(found, markups.end());
             const Coords coords = coordsOf(*found->second.twixie);
-            ASSERT_EQ(coords.size(), feature.coords.size());
+            const Coords read = feature.geometry.empty()
+                                    ? Coords()
+                                    : vantorel::testing::xyVertices(vantorel::testing::parseWkt(feature.geometry));
+            ASSERT_EQ(coords.size(), read.size());
             for (size_t i = 0; i < coords.size(); ++i) {
-                EXPECT_NEAR(coords[i].first, feature.coords[i].first, 1e-9) << i;
-                EXPECT_NEAR(coords[i].second, feature.coords[i].second, 1e-9) << i;
+                EXPECT_NEAR(coords[i].first, read[i].first, 1e-9) << i;
+                EXPECT_NEAR(coords[i].second, read[i].second, 1e-9) << i;
             }
             for (const char* field : {"Description", "description"}) {
                 if (feature.fields.count(field)) {
@@ -250,7 +204,7 @@ TEST_F(KmlDocumentStructureTest, ReadsWhatGdalReads) {
             const auto found = markups.find(value[0]);
             ASSERT_NE(found, markups.end()) << value[0];
             EXPECT_EQ(found->second.twixie->findValue(value[1].c_str()).c_str(), value[2]) << value[1];
-            for (const OgrFeature& feature : features) {
+            for (const OgrInfoFeature& feature : features) {
                 if (feature.fields.count("Name") && feature.fields.at("Name") == value[0] &&
                     feature.fields.count(value[1])) {
                     EXPECT_EQ(feature.fields.at(value[1]), value[2]) << "GDAL reads " << value[1];

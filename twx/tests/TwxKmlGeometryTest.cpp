@@ -6,6 +6,7 @@
 #include "twx/TwxKmlConverter.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/OgrInfoFeatures.h"
 #include "testsupport/TempFolder.h"
 #include "toolkit/xml/XmlWriter.h"
 #include "twx/Twixie.h"
@@ -18,14 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace vantorel::twx;
-using vantorel::testing::runCommand;
-using vantorel::testing::shellQuoted;
 using vantorel::testing::TempFolder;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
@@ -41,45 +38,21 @@ struct Feature {
     std::vector<std::pair<double, double>> coords;
 };
 
-// The numbers of a WKT geometry's text, in pairs.
-std::vector<std::pair<double, double>> wktCoords(const std::string& wkt) {
-    std::vector<double> numbers;
-    const char* p = wkt.c_str();
-    while (*p) {
-        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
-            char* end = nullptr;
-            numbers.push_back(std::strtod(p, &end));
-            p = end;
-        } else {
-            ++p;
-        }
-    }
-    std::vector<std::pair<double, double>> pairs;
-    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
-        pairs.emplace_back(numbers[i], numbers[i + 1]);
-    return pairs;
-}
-
-// The features ogrinfo reads with a geometry that is not empty, with what
-// it printed on standard error.
-std::vector<Feature> ogrFeatures(const std::string& path, std::string& errors, const TempFolder& folder) {
-    const std::string errorFile = folder.pathOf("ogrinfo.err");
-    const vantorel::testing::CommandResult result =
-        runCommand("ogrinfo -al -q " + shellQuoted(path) + " 2>" + shellQuoted(errorFile));
-    EXPECT_TRUE(result.ok()) << result.output;
-    errors = vantorel::testing::readFile(errorFile);
+// The features ogrinfo reads with a point, line or polygon that is not
+// empty (x, y of each vertex, every ring's in turn), with what it printed
+// on standard error.
+std::vector<Feature> ogrFeatures(const std::string& path, std::string& errors) {
+    const vantorel::testing::OgrInfoListing listing = vantorel::testing::ogrInfoListing(path);
+    errors = listing.warnings;
     std::vector<Feature> features;
-    std::string name;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("OGRFeature(", 0) == 0)
-            name.clear();
-        else if (line.rfind("  Name (String) = ", 0) == 0)
-            name = line.substr(18);
-        else if (line.find(" EMPTY") == std::string::npos &&
-                 (line.rfind("  POINT", 0) == 0 || line.rfind("  LINESTRING", 0) == 0 ||
-                  line.rfind("  POLYGON", 0) == 0))
-            features.push_back(Feature{name, wktCoords(line)});
+    for (const vantorel::testing::OgrInfoFeature& read : listing.features) {
+        if (read.geometry.empty())
+            continue;
+        const vantorel::testing::WktShape shape = vantorel::testing::parseWkt(read.geometry);
+        if (shape.parts.empty() || (shape.kind != "POINT" && shape.kind != "LINESTRING" && shape.kind != "POLYGON"))
+            continue;
+        features.push_back(
+            Feature{read.fields.count("Name") ? read.fields.at("Name") : "", vantorel::testing::xyVertices(shape)});
     }
     return features;
 }
@@ -203,7 +176,7 @@ TEST_F(TwxKmlGeometryTest, PlacemarksWithoutAUsableGeometryAreSkippedAndTheRestR
         ASSERT_TRUE(importFile(path, store)) << options_->message.c_str();
 
         std::string errors;
-        std::vector<Feature> oracle = ogrFeatures(path, errors, folder_);
+        std::vector<Feature> oracle = ogrFeatures(path, errors);
         if (c.oracleOnly) {
             ASSERT_EQ(oracle.back().name, c.oracleOnly);
             oracle.pop_back();
@@ -261,7 +234,7 @@ TEST_F(TwxKmlGeometryTest, ExportedRingsAreClosedAndReadBackWithoutWarnings) {
 
     const std::string path = exportKml(store, "out.kml");
     std::string errors;
-    const std::vector<Feature> oracle = ogrFeatures(path, errors, folder_);
+    const std::vector<Feature> oracle = ogrFeatures(path, errors);
     EXPECT_EQ(errors, "");
     ASSERT_EQ(oracle.size(), 3u);
     const std::vector<std::pair<double, double>> open = {{7, 47}, {7.1, 47}, {7.1, 47.1}, {7, 47.1}, {7, 47}};
@@ -275,7 +248,7 @@ TEST_F(TwxKmlGeometryTest, ExportedRingsAreClosedAndReadBackWithoutWarnings) {
     expectSameFeatures(storeFeatures(readBack), oracle);
     EXPECT_EQ(options_->report.total(), 0);
     const std::string again = exportKml(readBack, "again.kml");
-    expectSameFeatures(ogrFeatures(again, errors, folder_), oracle);
+    expectSameFeatures(ogrFeatures(again, errors), oracle);
     EXPECT_EQ(errors, "");
 }
 
