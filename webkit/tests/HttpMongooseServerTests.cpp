@@ -144,6 +144,28 @@ int connectToLoopback(const TestSocket& socket, int port) {
     return ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
 }
 
+// A listener on a free loopback port, a client connected to it and the
+// connection it accepted.
+struct LoopbackConnection {
+    TestSocket listener;
+    TestSocket client;
+    std::unique_ptr<TestSocket> accepted;
+    int port = 0;
+};
+
+// Fails the test (and leaves accepted null) when a step fails.
+void openLoopbackConnection(LoopbackConnection& connection) {
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(connection.listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(connection.listener.get(), 4), 0);
+    ASSERT_EQ(::getsockname(connection.listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    connection.port = ntohs(address.sin_port);
+    ASSERT_EQ(connectToLoopback(connection.client, connection.port), 0);
+    connection.accepted = std::make_unique<TestSocket>(::accept(connection.listener.get(), nullptr, nullptr));
+    ASSERT_GE(connection.accepted->get(), 0);
+}
+
 class ServedTest : public ::testing::Test {
 protected:
     void SetUp() override { serve(HttpMongooseServer::kMaxRequestTimeoutMs); }
@@ -398,17 +420,12 @@ TEST_F(ServedTest, ItsListenerIsEndedByItsPort) {
 // here, so a listener that stays asleep fails rather than hangs); the
 // connections it accepted before, which share its port, still carry data.
 TEST(ListeningSocketTest, EndingTheListenerWakesItsWaitAndKeepsItsConnections) {
-    TestSocket listener;
-    sockaddr_in address = loopbackAddress(0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener.get(), 4), 0);
-    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
-    TestSocket client;
-    ASSERT_EQ(connectToLoopback(client, port), 0);
-    TestSocket accepted(::accept(listener.get(), nullptr, nullptr));
-    ASSERT_GE(accepted.get(), 0);
+    LoopbackConnection connection;
+    ASSERT_NO_FATAL_FAILURE(openLoopbackConnection(connection));
+    const TestSocket& listener = connection.listener;
+    const TestSocket& client = connection.client;
+    const TestSocket& accepted = *connection.accepted;
+    const int port = connection.port;
 
     int woken = -1;
     std::thread waiter([&listener, &woken] {
@@ -431,17 +448,11 @@ TEST(ListeningSocketTest, EndingTheListenerWakesItsWaitAndKeepsItsConnections) {
 // A connection whose socket two descriptors hold (the duplicate a refusal
 // acts through) is one connection; a refusal answers and ends it.
 TEST(ConnectionSocketTest, ASocketHeldTwiceIsListedOnceAndRefusedWhole) {
-    TestSocket listener;
-    sockaddr_in address = loopbackAddress(0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener.get(), 4), 0);
-    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
-    TestSocket client;
-    ASSERT_EQ(connectToLoopback(client, port), 0);
-    TestSocket accepted(::accept(listener.get(), nullptr, nullptr));
-    ASSERT_GE(accepted.get(), 0);
+    LoopbackConnection connection;
+    ASSERT_NO_FATAL_FAILURE(openLoopbackConnection(connection));
+    const TestSocket& client = connection.client;
+    const TestSocket& accepted = *connection.accepted;
+    const int port = connection.port;
     TestSocket second(::dup(accepted.get()));
     ASSERT_GE(second.get(), 0);
 
