@@ -192,16 +192,7 @@ struct GpxContent {
 // A name as the log shows it: quoted, cut after 64 bytes (at a character's
 // start) so that a file of long names keeps the left-out list small.
 std::string quotedGpxName(const char* name) {
-    constexpr size_t kShownBytes = 64;
-    std::string text(name);
-    if (text.size() > kShownBytes) {
-        size_t end = kShownBytes;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.resize(end);
-        text += "...";
-    }
-    return "\"" + text + "\"";
+    return "\"" + TwxImportReport::excerpt(name, 64) + "\"";
 }
 
 // A route at that line, named by the text of its first `name` child (null:

@@ -1,5 +1,6 @@
 #include "twx/TwxImportReport.h"
 
+#include "toolkit/UtfSeq.h"
 #include "toolkit/logging/Logger.h"
 
 #include <string>
@@ -39,6 +40,15 @@ std::vector<toolkit::String> TwxImportReport::lines() const {
         result.emplace_back(std::to_string(kind.count) + " " +
                             (kind.count == 1 ? kind.singular : kind.plural).toStdString());
     return result;
+}
+
+std::string TwxImportReport::excerpt(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    size_t cut = maxBytes;
+    while (cut > 0 && toolkit::utf8::isContinuation(static_cast<unsigned char>(text[cut])))
+        --cut;
+    return std::string(text.substr(0, cut)) + "...";
 }
 
 } // namespace vantorel::twx

@@ -14,6 +14,8 @@
 
 #include "toolkit/String.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantorel::twx {
@@ -41,6 +43,11 @@ public:
     // One line a kind, "1 route not imported", "2 routes not imported".
     std::vector<toolkit::String> lines() const;
     void clear() { kinds_.clear(); }
+
+    // A text of the file as a detail shows it: whole when it has at most
+    // maxBytes bytes, else its first maxBytes at most, cut before a UTF-8
+    // sequence rather than inside it, and "...".
+    static std::string excerpt(std::string_view text, size_t maxBytes);
 
 private:
     std::vector<Kind> kinds_;

@@ -3,7 +3,6 @@
 #include "toolkit/NumberText.h"
 #include "toolkit/Translate.h"
 #include "toolkit/logging/Logger.h"
-#include "toolkit/xml/XmlReader.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxArchive.h"
@@ -103,16 +102,9 @@ void appendOrThrow(TwxCoordCollection& coordinates, const TwxCoord& coord) {
         throw std::bad_alloc();
 }
 
-// The start of a text from a file for a message: at most kExcerptBytes
-// bytes, cut before a UTF-8 sequence rather than inside it.
+// The start of a text from a file for a message.
 std::string excerptOf(std::string_view text) {
-    constexpr size_t kExcerptBytes = 60;
-    if (text.size() <= kExcerptBytes)
-        return std::string(text);
-    size_t cut = kExcerptBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return std::string(text.substr(0, cut)) + "...";
+    return TwxImportReport::excerpt(text, 60);
 }
 
 // Appends the coordinates of a geometry element's text (only the first

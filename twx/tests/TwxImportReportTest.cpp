@@ -34,5 +34,20 @@ TEST(TwxImportReportTest, CountsEachKindAndLogsEveryElementWithItsLine) {
     EXPECT_EQ(report.total(), 0);
 }
 
+// Excerpts keep short texts whole and cut long ones before a character,
+// never inside its UTF-8 sequence.
+TEST(TwxImportReportTest, ExcerptsCutBeforeACharacter) {
+    struct Case {
+        const char* text;
+        size_t maxBytes;
+        const char* excerpt;
+    };
+    for (const Case& c : {Case{"Lake", 4, "Lake"}, Case{"Lakes", 4, "Lake..."}, Case{"Z\xC3\xBCrich", 2, "Z..."},
+                          Case{"Z\xC3\xBCrich", 3, "Z\xC3\xBC..."}, Case{"", 0, ""}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TwxImportReport::excerpt(c.text, c.maxBytes), c.excerpt);
+    }
+}
+
 } // namespace
 } // namespace vantorel::twx
