@@ -4,9 +4,10 @@
 // share of the workers, slow bodies from several addresses (127.0.0.2 ...)
 // and heads dripped from one are ended while a legitimate upload is stored,
 // uploads of one name at once are each kept, and the server stopped while
-// uploads are in progress waits for them.
+// uploads are held mid-body returns only once their handlers have ended.
 
 #include "testsupport/LoopbackClient.h"
+#include "testsupport/PseudoTerminal.h"
 #include "testsupport/RawHttp.h"
 #include "testsupport/StressRounds.h"
 #include "webkit/HttpMongooseServer.h"
@@ -14,18 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
 #include <set>
 #include <string>
 #include <thread>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vantorel::webkit {
@@ -317,119 +314,81 @@ TEST_F(PeerUploadConcurrencyTest, UploadsOfOneNameAtOnceAreEachKeptWhole) {
     }
 }
 
-// One upload over a socket of its own, paced by the test: begin sends the
-// head with "Expect: 100-continue" and, once a worker inside our handler
-// has answered "100 Continue", the first half of the body; finish sends the
-// rest and reads the reply until the server closes.
-class PacedUpload {
-public:
-    PacedUpload() = default;
-    ~PacedUpload() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    PacedUpload(const PacedUpload&) = delete;
-    PacedUpload& operator=(const PacedUpload&) = delete;
-    // False when the server could not be reached or did not ask for the body.
-    bool begin(int port, const std::string& name, const std::string& body) {
-        body_ = body;
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0)
-            return false;
-        // Bounds every read, so that a lost answer fails the test instead of hanging it.
-        const timeval limit{20, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            return false;
-        const std::string head = "POST /twx/collection HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n" +
-                                 peerUploadHeaders(name, body.size()) + "\r\n";
-        return sendAll(head) && readUntil("\r\n\r\n").rfind("HTTP/1.1 100", 0) == 0 &&
-               sendAll(body_.substr(0, body_.size() / 2));
-    }
-    // The reply's status line (the server ends its lines with a line
-    // feed alone); empty when none came.
-    std::string finish() {
-        sendAll(body_.substr(body_.size() / 2));
-        const std::string reply = readUntil("");
-        return reply.substr(0, reply.find('\n'));
-    }
+// The sizes of the files in the inbox's staging folder, where each upload's
+// handler writes its body until it stores or drops it.
+std::multiset<uintmax_t> stagingSizes(const std::string& inbox) {
+    std::multiset<uintmax_t> sizes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(inbox + "/.incoming", error))
+        sizes.insert(entry.file_size());
+    return sizes;
+}
 
-private:
-    bool sendAll(const std::string& bytes) {
-        for (size_t sent = 0; sent < bytes.size();) {
-            const ssize_t count = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (count <= 0)
-                return false;
-            sent += size_t(count);
-        }
-        return true;
-    }
-    // Reads until the text has arrived, or with an empty text until the
-    // server closes; what arrived.
-    std::string readUntil(const std::string& end) {
-        std::string got;
-        char buffer[1024];
-        while (end.empty() || got.find(end) == std::string::npos) {
-            const ssize_t count = recv(fd_, buffer, sizeof buffer, 0);
-            if (count <= 0)
-                break;
-            got.append(buffer, size_t(count));
-        }
-        return got;
-    }
-
-    int fd_ = -1;
-    std::string body_;
-};
-
-// Round after round, six uploads are each inside our handler, half their
-// bodies sent, when the server is stopped and they send the rest. Stopping
-// waits for them: each is either stored whole and answered 200, or answered
-// 400 (its body cut off by the stop), or not answered at all (the library
-// writes nothing once it stops, so an upload stored just then goes
-// unanswered); nothing half-written stays in the inbox or its staging folder.
+// Three uploads are each inside our handler, half their bodies written to
+// their staging files, their clients sending nothing more. The server is
+// stopped from another thread. At the stop's start every handler still
+// holds its upload; when the stop returns every one has let go of it (its
+// staging file is removed as its handler ends): the stop waited for them.
+// The stop cut their bodies off, so nothing reaches the inbox, and no
+// answer goes out (the library writes nothing once it stops); the server
+// closes each connection.
 TEST_F(PeerUploadConcurrencyTest, StoppingTheServerWaitsForUploadsInProgress) {
-    constexpr int kUploads = 6;
+    constexpr int kUploads = 3;
+    // Each read of a body asks for 1 KiB (half the least a window of the
+    // minimum rate must bring), so the handler writes what came as it
+    // comes; the window is far longer than the test.
+    constexpr size_t kPiece = 1024;
     PeerServerOpts opts;
-    opts.requestsPerPeer = HttpMongooseServer::kWorkerThreads;
+    opts.requestsPerPeer = kUploads;
+    opts.minBodyBytesPerSecond = 4;
+    opts.bodyRateWindowMs = 512000;
+    startHandler(inbox_, opts);
     const std::string body = distinctPackageBody(0);
-    const int rounds = testing::stressRounds(3);
-    size_t answered200 = 0;
-    size_t unanswered = 0;
-    std::map<std::string, int> replies;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
-        startHandler(inbox_, opts);
-        std::vector<PacedUpload> uploads(kUploads);
-        for (int u = 0; u < kUploads; ++u)
-            ASSERT_TRUE(uploads[size_t(u)].begin(port_, "r" + std::to_string(round) + "u" + std::to_string(u), body));
-        std::vector<std::string> statusLines(kUploads);
-        std::vector<std::thread> finishers;
-        for (int u = 0; u < kUploads; ++u)
-            finishers.emplace_back([&, u] { statusLines[size_t(u)] = uploads[size_t(u)].finish(); });
-        handler_.reset();
-        for (auto& finisher : finishers)
-            finisher.join();
+    const std::string half = body.substr(0, body.size() / 2 / kPiece * kPiece);
 
-        for (const std::string& line : statusLines) {
-            ++replies[line];
-            answered200 += line == "HTTP/1.1 200 OK";
-            unanswered += line.empty();
-        }
-        const size_t stored = inboxNames().size();
-        EXPECT_GE(stored, answered200) << ::testing::PrintToString(statusLines);
-        EXPECT_LE(stored, answered200 + unanswered) << ::testing::PrintToString(statusLines);
-        EXPECT_TRUE(std::filesystem::is_empty(inbox_ + "/.incoming"));
+    std::vector<std::unique_ptr<LoopbackClient>> uploads;
+    for (int u = 0; u < kUploads; ++u) {
+        uploads.push_back(std::make_unique<LoopbackClient>("127.0.0.1", port_));
+        ASSERT_TRUE(uploads.back()->connected());
+        ASSERT_TRUE(uploads.back()->send(continuedUploadHead("held" + std::to_string(u), body.size())));
     }
-    for (const auto& [line, count] : replies)
-        EXPECT_TRUE(line == "HTTP/1.1 200 OK" || line == "HTTP/1.1 400 Bad Request" || line.empty())
-            << line << " x" << count;
-    for (const std::string& name : inboxNames())
-        EXPECT_EQ(testing::readFile(inbox_ + "/" + name), body) << name;
+    const auto everyOneReceived = [&uploads](const std::string& answer) {
+        for (const auto& client : uploads)
+            if (client->received() != answer)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(
+        testing::gatherUntil(pointersTo(uploads), [&] { return everyOneReceived(kContinueAnswer); }, 20s, 50, [] {}));
+    for (const auto& client : uploads)
+        ASSERT_TRUE(client->send(half));
+    const std::vector<uintmax_t> halves(kUploads, half.size());
+    const std::multiset<uintmax_t> heldMidBody(halves.begin(), halves.end());
+    ASSERT_TRUE(testing::pollUntil([&] { return stagingSizes(inbox_) == heldMidBody; }, 20s))
+        << ::testing::PrintToString(stagingSizes(inbox_));
+
+    std::multiset<uintmax_t> stagedAtStart;
+    std::multiset<uintmax_t> stagedAtReturn;
+    std::set<std::string> storedAtReturn;
+    std::thread stopper([&] {
+        stagedAtStart = stagingSizes(inbox_);
+        handler_.reset();
+        stagedAtReturn = stagingSizes(inbox_);
+        storedAtReturn = inboxNames();
+    });
+    stopper.join();
+    EXPECT_EQ(stagedAtStart, heldMidBody);
+    EXPECT_TRUE(stagedAtReturn.empty()) << ::testing::PrintToString(stagedAtReturn);
+    EXPECT_TRUE(storedAtReturn.empty()) << ::testing::PrintToString(storedAtReturn);
+
+    const auto allClosed = [&uploads] {
+        for (const auto& client : uploads)
+            if (!client->closedByServer())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(testing::gatherUntil(pointersTo(uploads), allClosed, 20s, 50, [] {}));
+    EXPECT_TRUE(everyOneReceived(kContinueAnswer));
 }
 
 } // namespace
