@@ -354,9 +354,9 @@ void expectReadingTools() {
 } // namespace
 
 // Every map frame's matrix takes its page registration points to its world
-// ones, and the neatline's first vertex reaches WGS 84 (or the system's own
-// geographic part) where GDAL takes its world point from the system the
-// document states, not from our reading of it.
+// ones, and two of the neatline's vertices reach WGS 84 (or the system's
+// own geographic part) where GDAL takes their world points from the system
+// the document states, not from our reading of it.
 TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
     expectReadingTools();
     if (HasFatalFailure())
@@ -392,13 +392,18 @@ TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
                 if (!oracle.system || system.error())
                     continue;
                 const CoordSys target = oracle.geographic == kWgs84 ? CoordSys::wgs84() : system.geographic();
-                yanal::Point onEarth;
-                const yanal::Point corner = frame.neatline()[0];
-                ASSERT_TRUE(frame.pageToWorld(target, onEarth, corner.x, corner.y, 0)) << where;
-                const yanal::Point world = frame.pageToMapframe(corner.x, corner.y, 0);
-                jobs.push_back({oracle.system, oracle.geographic, {{world.x, world.y, 0}},
-                                vantorel::testing::TransformJob::Tool::gdal});
-                ours.emplace_back(where + " from " + oracle.system, onEarth);
+                // The neatline's first vertex and the one halfway round: a
+                // single point could be the projection's origin, which a
+                // wrong parameter may leave in place.
+                const yanal::Polygon& neatline = frame.neatline();
+                for (const yanal::Point& corner : {neatline[0], neatline[neatline.count() / 2]}) {
+                    yanal::Point onEarth;
+                    ASSERT_TRUE(frame.pageToWorld(target, onEarth, corner.x, corner.y, 0)) << where;
+                    const yanal::Point world = frame.pageToMapframe(corner.x, corner.y, 0);
+                    jobs.push_back({oracle.system, oracle.geographic, {{world.x, world.y, 0}},
+                                    vantorel::testing::TransformJob::Tool::gdal});
+                    ours.emplace_back(where + " from " + oracle.system, onEarth);
+                }
             }
         }
         EXPECT_EQ(frames, document.oracles->size()) << document.heading;
