@@ -2,10 +2,14 @@
 
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
+#include "testsupport/TempFolder.h"
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -92,14 +96,115 @@ OraclePoints projTransform(const std::string& source, const std::string& target,
                     [](const std::string& line) { return line.rfind('*', 0) == 0; });
 }
 
+namespace {
+
+// The text as XML character data or attribute value.
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// gdalTransform of every job of one target at once: one ogr2ogr over an
+// OGR VRT of a layer per job, whose system is the job's source and whose
+// points come from a CSV file of its own, all reprojected into the target
+// (GDAL's conversion as gdaltransform makes it, the axes in the same
+// traditional order, 15 significant digits) and written as CSV files.
+// A point GDAL cannot convert comes back with empty coordinates: ok false.
+std::vector<OraclePoints> gdalTransformLayers(const std::string& target, const std::vector<const TransformJob*>& jobs) {
+    std::vector<OraclePoints> answers(jobs.size());
+    const TempFolder folder("gdal-layers");
+    std::string vrt = "<OGRVRTDataSource>\n";
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        std::string csv = "id,x,y\n";
+        char line[96];
+        for (size_t p = 0; p < jobs[i]->points.size(); ++p) {
+            std::snprintf(line, sizeof line, "%zu,%.17g,%.17g\n", p, jobs[i]->points[p].x, jobs[i]->points[p].y);
+            csv += line;
+        }
+        const std::string name = "points" + std::to_string(i);
+        vrt += "<OGRVRTLayer name=\"r" + std::to_string(i) + "\"><SrcDataSource>" +
+               xmlEscaped(folder.write(name + ".csv", csv)) + "</SrcDataSource><SrcLayer>" + name +
+               "</SrcLayer><LayerSRS>" + xmlEscaped(jobs[i]->source) +
+               "</LayerSRS><GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\"/></OGRVRTLayer>\n";
+    }
+    vrt += "</OGRVRTDataSource>\n";
+    const std::string in = folder.write("in.vrt", vrt);
+    const CommandResult run = runCommand("ogr2ogr -skipfailures -f CSV -lco GEOMETRY=AS_XY -t_srs " +
+                                         shellQuoted(target) + " " + shellQuoted(folder.pathOf("out")) + " " +
+                                         shellQuoted(in) + " 2>&1");
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        // "X,Y,id,x,y" and a line per point: X and Y empty where the point
+        // could not be converted.
+        const std::vector<std::string> lines =
+            linesOf(readFile(folder.pathOf("out/r" + std::to_string(i) + ".csv")));
+        OraclePoints& answer = answers[i];
+        for (size_t p = 0; p + 1 < lines.size() && p < jobs[i]->points.size(); ++p) {
+            OraclePoint point;
+            const char* row = lines[p + 1].c_str();
+            char* end = nullptr;
+            point.x = std::strtod(row, &end);
+            point.ok = end != row && *end == ',';
+            if (point.ok) {
+                const char* y = end + 1;
+                point.y = std::strtod(y, &end);
+                point.ok = end != y && *end == ',';
+            }
+            answer.points.push_back(point);
+        }
+        if (answer.points.size() != jobs[i]->points.size()) {
+            answer.failure = !toolAvailable("ogr2ogr") ? missingTool("ogr2ogr")
+                                                        : "ogr2ogr gave " + std::to_string(answer.points.size()) +
+                                                              " points for " + std::to_string(jobs[i]->points.size()) +
+                                                              " from " + jobs[i]->source + " to " + target + ":\n" +
+                                                              run.output;
+            answer.points.clear();
+        }
+    }
+    return answers;
+}
+
+} // namespace
+
 std::vector<OraclePoints> transformEach(const std::vector<TransformJob>& jobs) {
     std::vector<OraclePoints> answers(jobs.size());
+    // A task per cs2cs job, and one per target of the GDAL jobs: GDAL
+    // converts every source into one target in one process.
+    std::map<std::string, std::vector<size_t>> gdalByTarget;
+    std::vector<std::function<void()>> tasks;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].tool == TransformJob::Tool::gdal)
+            gdalByTarget[jobs[i].target].push_back(i);
+        else
+            tasks.push_back([&, i] {
+                answers[i] = projTransform(jobs[i].source, jobs[i].target, jobs[i].points);
+            });
+    }
+    for (const auto& group : gdalByTarget) {
+        tasks.push_back([&] {
+            std::vector<const TransformJob*> members;
+            for (size_t i : group.second)
+                members.push_back(&jobs[i]);
+            const std::vector<OraclePoints> answered = gdalTransformLayers(group.first, members);
+            for (size_t k = 0; k < group.second.size(); ++k)
+                answers[group.second[k]] = answered[k];
+        });
+    }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++)
-            answers[i] = jobs[i].tool == TransformJob::Tool::gdal
-                             ? gdalTransform(jobs[i].source, jobs[i].target, jobs[i].points)
-                             : projTransform(jobs[i].source, jobs[i].target, jobs[i].points);
+        for (size_t i = next++; i < tasks.size(); i = next++)
+            tasks[i]();
     };
     std::vector<std::thread> workers;
     for (int i = 0; i < kTransformWorkers; ++i)

@@ -55,9 +55,9 @@ struct TransformJob {
 };
 
 // projTransform or gdalTransform of every job, answers in the jobs' order.
-// The jobs run a few at a time: either tool takes one pair of systems a
-// process, and a table of many systems would otherwise wait for each start
-// in turn.
+// cs2cs takes one pair of systems a process, so its jobs run a few at a
+// time; GDAL's jobs of one target are converted by one ogr2ogr, the same
+// conversions as gdaltransform's but for z, which comes back 0.
 std::vector<OraclePoints> transformEach(const std::vector<TransformJob>& jobs);
 
 // What an oracle printed for a batch of inputs, one line each.

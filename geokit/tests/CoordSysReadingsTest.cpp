@@ -1,8 +1,9 @@
 // Everything callers read from a coordinate system, for a table of texts of
 // every kind (EPSG codes of many sorts, ESRI codes, names, OGC and ESRI WKT,
 // WKT2, PROJ strings, page systems and refused texts): a point of each
-// converted there and back against cs2cs, the WKT written for the
-// systems on WGS 84's datum read back by GDAL, and the rest compared with
+// converted there and back against gdaltransform (cs2cs for a name only
+// PROJ knows) given the text itself, the WKT written for each converting
+// as GDAL converts the text itself, and the rest compared with
 // the readings kept in tests/data/coordsys/readings.txt. Those were
 // written by the parser as it stood before parsing was made faster, so they
 // hold its behaviour then, faults and all: names, flags, units, PROJ texts,
@@ -15,7 +16,6 @@
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
 #include "geokit/DatumShift.h"
-#include "geokit/tests/PointOracles.h"
 #include "testsupport/Command.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/KeptText.h"
@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -44,7 +45,20 @@ struct Reading {
     // A WGS 84 longitude and latitude inside the system's area, converted
     // there and back; NAN for none.
     double lon, lat;
+    // For a system whose WGS 84 shift the oracles would choose for
+    // themselves (PROJ holds other transformations for its datum, or a
+    // grid): the original text of its geographic part. The oracles then
+    // convert from that into the system, which checks the projection,
+    // its parameters, units and axes; the shift is left to the kept
+    // readings.
+    const char* geographic = nullptr;
+    // Why no oracle converts the text as the system does: it is drawn
+    // on a sphere the tools do not take from the text. Its conversions
+    // are in the kept readings.
+    const char* noOracle = nullptr;
 };
+
+const char* const kOtherSphere = "drawn on a sphere GDAL does not take from the text";
 
 const char* const kUtmWkt =
     "PROJCS[\"UTM 33N variant\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
@@ -66,11 +80,14 @@ const Reading kReadings[] = {
     // in three dimensions.
     {"EPSG:4326", 10, 50},
     {"EPSG:4269", -95, 40},
-    {"EPSG:4267", -95, 40},
+    {"EPSG:4267", -95, 40, "EPSG:4267"},
     {"EPSG:4258", 10, 50},
     {"EPSG:4277", -2, 53},
-    {"EPSG:4230", 5, 48},
-    {"EPSG:4807", 2.3, 47},
+    {"EPSG:4230", 5, 48, "EPSG:4230"},
+    // PROJ 9.1 finds no operation from the ESRI WKT written for it to
+    // WGS 84 (too deep a recursion), so its oracles start on its own
+    // datum.
+    {"EPSG:4807", 2.3, 47, "EPSG:4807"},
     {"EPSG:4979", 10, 50},
     {"EPSG:4283", 135, -25},
     // Projected EPSG codes: UTM north and south, national grids with
@@ -80,8 +97,8 @@ const Reading kReadings[] = {
     {"EPSG:32733", 15, -20},
     {"EPSG:32661", 0, 85},
     {"EPSG:26915", -93, 45},
-    {"EPSG:26717", -81, 40},
-    {"EPSG:23032", 9, 50},
+    {"EPSG:26717", -81, 40, "EPSG:4267"},
+    {"EPSG:23032", 9, 50, "EPSG:4230"},
     {"EPSG:27700", -2, 53},
     {"EPSG:2263", -74, 40.7},
     {"EPSG:2229", -118, 34},
@@ -89,14 +106,14 @@ const Reading kReadings[] = {
     {"EPSG:3088", -85, 37.5},
     {"EPSG:3857", 10, 50},
     {"EPSG:3785", 10, 50},
-    {"EPSG:32662", 10, 50},
+    {"EPSG:32662", 10, 50, nullptr, kOtherSphere},
     {"EPSG:3395", 10, 50},
     {"EPSG:2056", 8, 47},
-    {"EPSG:21781", 8, 47},
+    {"EPSG:21781", 8, 47, "EPSG:4149"},
     {"EPSG:3168", 102, 4},
     {"EPSG:3375", 102, 4},
-    {"EPSG:28992", 5, 52},
-    {"EPSG:31467", 9, 50},
+    {"EPSG:28992", 5, 52, "EPSG:4289"},
+    {"EPSG:31467", 9, 50, "EPSG:4314"},
     {"EPSG:2154", 2, 47},
     {"EPSG:27572", 2, 47},
     {"EPSG:3035", 10, 50},
@@ -104,7 +121,7 @@ const Reading kReadings[] = {
     {"EPSG:2193", 174, -41},
     {"EPSG:2180", 19, 52},
     {"EPSG:3844", 25, 45},
-    {"EPSG:5514", 15, 50},
+    {"EPSG:5514", 15, 50, "EPSG:4156"},
     {"EPSG:2039", 35, 32},
     // Vertical and compound codes.
     {"EPSG:5703", NAN, NAN},
@@ -122,7 +139,7 @@ const Reading kReadings[] = {
      15, 50},
     // Names and URNs.
     {"WGS84", 10, 50},
-    {"NAD27", -95, 40},
+    {"NAD27", -95, 40, "NAD27"},
     {"urn:ogc:def:crs:EPSG::4326", 10, 50},
     {"OGC:CRS84", 10, 50},
     {"WGS 84 / UTM zone 33N", 15, 50},
@@ -136,15 +153,17 @@ const Reading kReadings[] = {
      -2, 53},
     {"GEOGCS[\"OSGB 1936\",DATUM[\"OSGB_1936\",SPHEROID[\"Airy 1830\",6377563.396,299.3249646]],"
      "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
-     -2, 53},
+     -2, 53,
+     "GEOGCS[\"OSGB 1936\",DATUM[\"OSGB_1936\",SPHEROID[\"Airy 1830\",6377563.396,299.3249646]],"
+     "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]"},
     {"GEOGCS[\"WGS 84 grads\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
      "PRIMEM[\"Greenwich\",0],UNIT[\"grad\",0.015707963267949]]",
      10, 50},
     {kUtmWkt, 15, 50},
     {AUX_SPHERE("0"), 10, 50},
-    {AUX_SPHERE("1"), 10, 50},
-    {AUX_SPHERE("2"), 10, 50},
-    {AUX_SPHERE("3"), 10, 50},
+    {AUX_SPHERE("1"), 10, 50, nullptr, kOtherSphere},
+    {AUX_SPHERE("2"), 10, 50, nullptr, kOtherSphere},
+    {AUX_SPHERE("3"), 10, 50, nullptr, kOtherSphere},
     {"PROJCS[\"Mercator\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
      "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Mercator\"],"
      "PARAMETER[\"standard_parallel_1\",10],PARAMETER[\"central_meridian\",0],PARAMETER[\"false_easting\",0],"
@@ -159,7 +178,7 @@ const Reading kReadings[] = {
      "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
      "PROJECTION[\"Mollweide\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
      "PARAMETER[\"Central_Meridian\",0.0],UNIT[\"Meter\",1.0]]",
-     10, 50},
+     10, 50, nullptr, kOtherSphere},
     {"PROJCS[\"NAD_1983_Lambert\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_North_American_1983\","
      "SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],"
      "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],"
@@ -324,100 +343,124 @@ private:
 
 } // namespace
 
-// Every reading's point converted into its system and back, against cs2cs
-// of the same points between the same systems.
-TEST(CoordSysReadings, ConversionsAgreeWithProj) {
-    struct Converted {
-        const Reading* reading;
-        yanal::Point there, back;
-    };
-    std::vector<Converted> converted;
-    std::vector<vantorel::testing::TransformJob> jobs;
-    for (const Reading& reading : kReadings) {
-        const CoordSys system(reading.text);
-        if (std::isnan(reading.lon) || system.error())
-            continue;
-        Converted c{&reading, {reading.lon, reading.lat}, {}};
-        const CtEngine there(CoordSys::wgs84(), system);
-        ASSERT_TRUE(CtEngine::transformPoint(there, yanal::Point(reading.lon, reading.lat), c.there)) << reading.text;
-        const CtEngine back(system, CoordSys::wgs84());
-        ASSERT_TRUE(CtEngine::transformPoint(back, yanal::Point(c.there), c.back)) << reading.text;
-        converted.push_back(c);
-        const std::string oracleText = vantorel::testing::projDefinitionOf(system);
-        const std::string wgs84 = vantorel::testing::projDefinitionOf(CoordSys::wgs84());
-        jobs.push_back({wgs84, oracleText, {{reading.lon, reading.lat, 0}}});
-        const double scale = vantorel::testing::toProjUnits(system);
-        jobs.push_back({oracleText, wgs84, {{c.there.x * scale, c.there.y * scale, 0}}});
-    }
-    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
-    for (size_t i = 0; i < converted.size(); ++i) {
-        const Converted& c = converted[i];
-        SCOPED_TRACE(c.reading->text);
-        const vantorel::testing::OraclePoints& there = answers[2 * i];
-        const vantorel::testing::OraclePoints& back = answers[2 * i + 1];
-        ASSERT_TRUE(there.ok() && back.ok()) << there.failure << back.failure;
-        ASSERT_TRUE(there.points[0].ok && back.points[0].ok);
-        // A tenth of a millimetre in metres and feet; about as much in
-        // degrees.
-        const CoordSys system(c.reading->text);
-        const double scale = vantorel::testing::toProjUnits(system);
-        const double tolerance = system.isGeographic() ? 1e-9 : 1e-4;
-        EXPECT_NEAR(c.there.x * scale, there.points[0].x, tolerance);
-        EXPECT_NEAR(c.there.y * scale, there.points[0].y, tolerance);
-        EXPECT_NEAR(c.back.x, back.points[0].x, 1e-9);
-        EXPECT_NEAR(c.back.y, back.points[0].y, 1e-9);
-    }
-}
-
 namespace {
 
-// Whether the system's datum is WGS 84's own: a shift of nothing but zeros.
-bool onWgs84Datum(const CoordSys& system) {
-    const CoordSys::Cs* def = system.def();
-    if (!def->hasTowgs84)
-        return false;
-    for (double value : def->towgs84) {
-        if (value != 0)
-            return false;
+// The text the oracles are given for a reading: the reading's own, as the
+// test holds it, less the white space around it, which GDAL refuses and
+// which says nothing.
+std::string oracleTextOf(const char* text) {
+    std::string oracle = text;
+    const size_t first = oracle.find_first_not_of(" \t\r\n");
+    const size_t last = oracle.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : oracle.substr(first, last - first + 1);
+}
+
+// Whether only PROJ's catalogue knows the text: the name of a system in
+// it, which GDAL does not look up.
+bool onlyProjKnows(const std::string& text) { return text == "WGS 84 / UTM zone 33N"; }
+
+// The system the reading's point starts in: the reading's geographic part
+// where the oracles would choose another WGS 84 shift, else WGS 84.
+std::string startOf(const Reading& reading) { return reading.geographic ? reading.geographic : "EPSG:4326"; }
+
+// An oracle run of one point from a system's text (the reading's original
+// or a WKT we wrote) into the start. GDAL for every text it takes, its axes
+// east (or longitude) first whatever the system's own; cs2cs for a
+// system's name, from the named system, whose easting comes first, into
+// WGS 84 as a PROJ definition, whose longitude comes first.
+TransformJob readingJob(const std::string& text, const Reading& reading, const yanal::Point& point) {
+    if (onlyProjKnows(text))
+        return {text, "+proj=longlat +datum=WGS84 +type=crs", {{point.x, point.y, 0}}};
+    return {text, startOf(reading), {{point.x, point.y, 0}}, TransformJob::Tool::gdal};
+}
+
+// A reading's point taken into its system by our reading of the text.
+struct Converted {
+    const Reading* reading;
+    CoordSys system;
+    yanal::Point there;
+};
+
+// Every reading with a point and an oracle, its point converted from the
+// start into the system, and back to where it started (to a centimetre:
+// a seven-term shift there and back need not meet exactly).
+std::vector<Converted> convertedReadings() {
+    std::vector<Converted> converted;
+    for (const Reading& reading : kReadings) {
+        const CoordSys system(reading.text);
+        if (std::isnan(reading.lon) || system.error() || reading.noOracle)
+            continue;
+        Converted c{&reading, system, {}};
+        const CoordSys start = reading.geographic ? system.geographic() : CoordSys::wgs84();
+        const CtEngine there(start, system);
+        EXPECT_TRUE(CtEngine::transformPoint(there, yanal::Point(reading.lon, reading.lat), c.there)) << reading.text;
+        yanal::Point back;
+        const CtEngine backwards(system, start);
+        EXPECT_TRUE(CtEngine::transformPoint(backwards, yanal::Point(c.there), back)) << reading.text;
+        EXPECT_NEAR(back.x, reading.lon, 1e-7) << reading.text;
+        EXPECT_NEAR(back.y, reading.lat, 1e-7) << reading.text;
+        converted.push_back(c);
     }
-    return true;
+    return converted;
+}
+
+// Where an oracle put a point against where it should be, in degrees, to
+// a few millimetres: PROJ undoes a seven-term shift by changing the
+// terms' signs, which is not quite our shift's inverse.
+void expectAt(const vantorel::testing::OraclePoints& answer, double lon, double lat) {
+    ASSERT_TRUE(answer.ok()) << answer.failure;
+    ASSERT_TRUE(answer.points[0].ok);
+    EXPECT_NEAR(answer.points[0].x, lon, 3e-8);
+    EXPECT_NEAR(answer.points[0].y, lat, 3e-8);
 }
 
 } // namespace
 
-// The WKT and ESRI WKT each system on WGS 84's datum writes, read by GDAL,
-// convert every reading's point where the system does: the written texts
-// keep the projection, its parameters and units. Left out are the systems
-// whose conversions no WKT can state (those through WGS 84 as a pivot and
-// those drawn on a sphere but written with their ellipsoid), and other
-// datums: GDAL takes the shift of the EPSG datum a WKT names, not the
-// shift written in it.
+// Every reading's point converted into its system by our reading, then out
+// of it by the oracles as they read the reading's original text (its EPSG
+// or ESRI code, name, WKT or PROJ string), not our reading of it: the point
+// must come back where it started. A projection, a parameter, a unit, an
+// axis or a datum shift read wrongly shows. The point starts on WGS 84, or
+// on the system's own geographic part where PROJ would choose another
+// shift than ours.
+TEST(CoordSysReadings, ConversionsAgreeWithProj) {
+    const std::vector<Converted> converted = convertedReadings();
+    std::vector<TransformJob> jobs;
+    for (const Converted& c : converted)
+        jobs.push_back(readingJob(oracleTextOf(c.reading->text), *c.reading, c.there));
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
+    for (size_t i = 0; i < converted.size(); ++i) {
+        SCOPED_TRACE(converted[i].reading->text);
+        expectAt(answers[i], converted[i].reading->lon, converted[i].reading->lat);
+    }
+}
+
+// The WKT and ESRI WKT each system writes, read by GDAL, take the system's
+// point where GDAL takes it from the reading's original text: the written
+// texts keep the projection, its parameters, units and datum. Left out are
+// the systems converted through WGS 84 as a pivot (Web Mercator and its
+// kin): the WKT 1 written for them names a sphere with a zero shift, which
+// GDAL converts to WGS 84 as a datum of its own (a fifth of a degree of
+// latitude apart at 50 degrees).
 TEST(CoordSysReadings, WrittenWktConvertsAsTheSystemDoes) {
-    std::vector<vantorel::testing::TransformJob> jobs;
-    std::vector<std::pair<std::string, yanal::Point>> ours;
-    for (const Reading& reading : kReadings) {
-        const CoordSys system(reading.text);
-        if (std::isnan(reading.lon) || system.error() || system.def()->pivotViaWgs84 ||
-            system.def()->proj4.toStdString().find("+R=") != std::string::npos || !onWgs84Datum(system))
-            continue;
-        yanal::Point there;
-        const CtEngine engine(CoordSys::wgs84(), system);
-        ASSERT_TRUE(CtEngine::transformPoint(engine, yanal::Point(reading.lon, reading.lat), there)) << reading.text;
-        for (const std::string& wkt : {system.toWkt().toStdString(), system.toEsriWkt().toStdString()}) {
-            jobs.push_back({"EPSG:4326", wkt, {{reading.lon, reading.lat, 0}}, TransformJob::Tool::gdal});
-            ours.emplace_back(std::string(reading.text) + " written as " + wkt, there);
-        }
+    std::vector<Converted> converted = convertedReadings();
+    converted.erase(std::remove_if(converted.begin(), converted.end(),
+                                   [](const Converted& c) { return c.system.def()->pivotViaWgs84; }),
+                    converted.end());
+    std::vector<TransformJob> jobs;
+    for (const Converted& c : converted) {
+        jobs.push_back(readingJob(oracleTextOf(c.reading->text), *c.reading, c.there));
+        for (const std::string& wkt : {c.system.toWkt().toStdString(), c.system.toEsriWkt().toStdString()})
+            jobs.push_back({wkt, startOf(*c.reading), {{c.there.x, c.there.y, 0}}, TransformJob::Tool::gdal});
     }
     const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        SCOPED_TRACE(ours[i].first);
-        ASSERT_TRUE(answers[i].ok()) << answers[i].failure;
-        ASSERT_TRUE(answers[i].points[0].ok);
-        // A tenth of a millimetre in metres and feet; about as much in
-        // degrees and grads.
-        const double tolerance = std::fabs(ours[i].second.x) > 1000 ? 1e-4 : 1e-9;
-        EXPECT_NEAR(ours[i].second.x, answers[i].points[0].x, tolerance);
-        EXPECT_NEAR(ours[i].second.y, answers[i].points[0].y, tolerance);
+    for (size_t i = 0; i < converted.size(); ++i) {
+        const vantorel::testing::OraclePoints& original = answers[3 * i];
+        ASSERT_TRUE(original.ok() && original.points[0].ok) << converted[i].reading->text << original.failure;
+        for (size_t written = 3 * i + 1; written < 3 * i + 3; ++written) {
+            SCOPED_TRACE(std::string(converted[i].reading->text) + " written as " + jobs[written].source);
+            expectAt(answers[written], original.points[0].x, original.points[0].y);
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // rectangle, a 3-D transform) and points inside, on the edges of and
 // outside them, the map frame under each point and every conversion a
 // cursor position goes through. The points converted into other systems
-// are checked against cs2cs. The rest, printed with 17 significant
+// are checked against GDAL's conversions from the frames' codes. The rest, printed with 17 significant
 // digits, is compared with the text the conversions gave when it was
 // written (tests/data/mapframe-results.txt), which keeps what no oracle
 // gives: which frame lies under each point, which conversions succeed, the
@@ -21,7 +21,6 @@
 #include "geokit/Mapframe.h"
 #include "geokit/MapframeOpts.h"
 #include "geokit/tests/GeoDocDoubles.h"
-#include "geokit/tests/PointOracles.h"
 #include "testsupport/KeptText.h"
 #include "testsupport/PointOracle.h"
 
@@ -56,29 +55,31 @@ struct KeptFrame {
     double matrix[12];
     bool is3D;
     bool worldIsGeographic;
+    // The code of the system's geographic part, for the oracle.
+    const char* geographicCode;
 };
 
 // 30 m of ground per page point, y upwards, like a map written at 72 dpi.
 const KeptFrame kFrames[] = {
     {"utm33n", "EPSG:32633", {{10, 10}, {210, 10}, {210, 160}, {10, 160}},
-     {30, 0, 0, 30, 500010 - 300, 5295520 - 300, 0, 0, 0, 0, 1, 0}, false, false},
+     {30, 0, 0, 30, 500010 - 300, 5295520 - 300, 0, 0, 0, 0, 1, 0}, false, false, "EPSG:4326"},
     {"britishgrid", "EPSG:27700", {{300, 10}, {500, 10}, {500, 160}, {300, 160}},
-     {30, 0, 0, 30, 530010 - 9000, 180020 - 300, 0, 0, 0, 0, 1, 0}, false, false},
+     {30, 0, 0, 30, 530010 - 9000, 180020 - 300, 0, 0, 0, 0, 1, 0}, false, false, "EPSG:4277"},
     // OSGB 36 latitude and longitude: a geographic system with a shift to
     // WGS 84; 1e-4 degree per page point.
     {"osgb36geographic", "EPSG:4277", {{10, 200}, {210, 200}, {210, 350}, {10, 350}},
-     {1e-4, 0, 0, 1e-4, -1.5 - 1e-3, 52 - 2e-2, 0, 0, 0, 0, 1, 0}, false, false},
+     {1e-4, 0, 0, 1e-4, -1.5 - 1e-3, 52 - 2e-2, 0, 0, 0, 0, 1, 0}, false, false, "EPSG:4277"},
     // A neatline with a notch: (350, 260) is inside its bounds but not in it.
     // It overlaps the geographic frame, which comes first in order.
     {"notchedutm32n", "EPSG:32632", {{200, 200}, {500, 200}, {500, 350}, {400, 350}, {400, 250}, {300, 250},
                                      {300, 350}, {200, 350}},
-     {25, 2, -2, 25, 650000 - 5000, 5400000 - 5000, 0, 0, 0, 0, 1, 0}, false, false},
+     {25, 2, -2, 25, 650000 - 5000, 5400000 - 5000, 0, 0, 0, 0, 1, 0}, false, false, "EPSG:4326"},
     // Heights take part: z' = 0.5 x - 0.25 y + 2 z + 100.
     {"utm33n3d", "EPSG:32633", {{10, 400}, {210, 400}, {210, 550}, {10, 550}},
-     {30, 0, 0, 30, 500010, 5295520 - 12000, 0.5, -0.25, 0, 0, 2, 100}, true, false},
+     {30, 0, 0, 30, 500010, 5295520 - 12000, 0.5, -0.25, 0, 0, 2, 100}, true, false, "EPSG:4326"},
     // A projected system whose world points the frame takes as geographic.
     {"worldgeographic", "EPSG:32633", {{300, 400}, {500, 400}, {500, 550}, {300, 550}},
-     {1e-4, 0, 0, 1e-4, 15 - 3e-2, 47.8 - 4e-2, 0, 0, 0, 0, 1, 0}, false, true},
+     {1e-4, 0, 0, 1e-4, 15 - 3e-2, 47.8 - 4e-2, 0, 0, 0, 0, 1, 0}, false, true, "EPSG:4326"},
 };
 
 std::unique_ptr<MapframeOpts> optsOf(const KeptFrame& frame) {
@@ -170,6 +171,9 @@ void printConversions(Printer& printer, const Mapframe& frame, const Point& page
     }
 }
 
+// The page height of the probe far off every map and the earth's area.
+constexpr double kFarProbeY = 1e7;
+
 // The page points of a frame: its bounds' centre, every corner of its
 // neatline, the middle of each bound, points just inside and just outside
 // each bound, and one so far off that no system converts it.
@@ -188,7 +192,7 @@ std::vector<Point> probesOf(const KeptFrame& frame) {
     probes.insert(probes.end(), {{left, midY}, {right, midY}, {midX, bottom}, {midX, top},
                                  {left - 0.5, midY}, {right + 0.5, midY}, {midX, bottom - 0.5},
                                  {midX, top + 0.5}, {std::nextafter(right, left), midY},
-                                 {midX, std::nextafter(top, bottom)}, {midX, 1e7}});
+                                 {midX, std::nextafter(top, bottom)}, {midX, kFarProbeY}});
     return probes;
 }
 
@@ -212,8 +216,8 @@ protected:
 } // namespace
 
 // Every probe of every frame taken to WGS 84, the frame's geographic
-// system, Web Mercator and ETRS89: where cs2cs takes the frame's
-// world point between the same systems. A point the frame converts, PROJ
+// system, Web Mercator and ETRS89: where GDAL takes the frame's
+// world point from the frame's code. A point the frame converts, GDAL
 // converts too.
 TEST_F(MapframeKeptResults, ConversionsAgreeWithProj) {
     const std::vector<const Mapframe*>& frames = frames_;
@@ -221,7 +225,7 @@ TEST_F(MapframeKeptResults, ConversionsAgreeWithProj) {
         std::string what;
         bool ok;
         Point world;
-        double scale, tolerance;
+        double tolerance;
     };
     std::vector<vantorel::testing::TransformJob> jobs;
     std::vector<std::vector<Ours>> ours;
@@ -230,23 +234,26 @@ TEST_F(MapframeKeptResults, ConversionsAgreeWithProj) {
         // The world point is converted from the frame's system even where
         // the frame takes its world points as geographic: that flag counts
         // for worldToGeographic and for choosing the datum, not here.
-        const CoordSys& source = frame.coordSys();
-        const double sourceScale = vantorel::testing::toProjUnits(source);
         const double z = kFrames[f].is3D ? 250.0 : HUGE_VAL;
-        const CoordSys geographic = source.isProjected() ? source.geographic() : source;
-        for (const CoordSys& target : {CoordSys::wgs84(), geographic, CoordSys("EPSG:3857"), CoordSys("EPSG:4258")}) {
-            vantorel::testing::TransformJob job{vantorel::testing::projDefinitionOf(source),
-                                                vantorel::testing::projDefinitionOf(target), {}};
+        for (const char* targetCode : {"EPSG:4326", kFrames[f].geographicCode, "EPSG:3857", "EPSG:4258"}) {
+            const CoordSys target(targetCode);
+            // GDAL converts from the frame's code, not from our reading of it.
+            vantorel::testing::TransformJob job{kFrames[f].system, targetCode, {},
+                                                vantorel::testing::TransformJob::Tool::gdal};
             std::vector<Ours> results;
             for (const Point& probe : probesOf(kFrames[f])) {
                 const Point world = frame.pageToMapframe(probe.x, probe.y, z);
-                job.points.push_back({world.x * sourceScale, world.y * sourceScale, 0});
+                job.points.push_back({world.x, world.y, 0});
                 Ours result{std::string(kFrames[f].name) + " at " + std::to_string(probe.x) + " " +
-                                std::to_string(probe.y) + " to " + target.name().toStdString(),
-                            false, Point(), vantorel::testing::toProjUnits(target),
+                                std::to_string(probe.y) + " to " + targetCode,
+                            false, Point(),
                             // A tenth of a millimetre, in metres or degrees.
                             target.isGeographic() ? 1e-9 : 1e-4};
                 result.ok = frame.pageToWorld(target, result.world, probe.x, probe.y, z);
+                // Far outside the area of a datum other than WGS 84's, PROJ
+                // converts without the datum's shift, which we apply
+                // everywhere: no oracle for that point.
+                result.ok &= !(probe.y == kFarProbeY && std::string(kFrames[f].geographicCode) != "EPSG:4326");
                 results.push_back(result);
             }
             jobs.push_back(job);
@@ -263,8 +270,8 @@ TEST_F(MapframeKeptResults, ConversionsAgreeWithProj) {
             if (!mine.ok)
                 continue;
             ASSERT_TRUE(proj.ok);
-            EXPECT_NEAR(mine.world.x * mine.scale, proj.x, mine.tolerance);
-            EXPECT_NEAR(mine.world.y * mine.scale, proj.y, mine.tolerance);
+            EXPECT_NEAR(mine.world.x, proj.x, mine.tolerance);
+            EXPECT_NEAR(mine.world.y, proj.y, mine.tolerance);
         }
     }
 }

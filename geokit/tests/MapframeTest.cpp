@@ -9,6 +9,7 @@
 #include "toolkit/tests/LogCapture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
+#include "testsupport/PointOracle.h"
 #include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -767,24 +768,44 @@ public:
     void assignCoordSys(const char* text) { coordSys_ = CoordSys(text); }
 };
 
-// cs2cs's conversions of a frame's page point in the system, from the PROJ
-// definitions the system converts by.
-Conversions cs2csOf(const char* code, double west, double south, const Point& pagePoint) {
-    const CoordSys world(code);
-    const std::string worldProj = world.def()->proj4.toStdString();
-    const std::string geographicProj = world.geographic().def()->proj4.toStdString();
-    const Point worldPoint = groundFrame(code, west, south)->pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
-    const std::vector<Point> geographic = cs2cs(worldProj, geographicProj, {worldPoint});
-    const std::vector<Point> wgs84 = cs2cs(worldProj, kMapframeWgs84Proj, {worldPoint});
-    Conversions c;
-    c.allConverted = geographic.size() == 1 && wgs84.size() == 1;
-    if (c.allConverted) {
-        c.geographic = c.ownGeographic = geographic[0];
-        c.wgs84 = wgs84[0];
+// A system a frame is set to, by its code, with the code of its own
+// geographic part, and where a ground frame of it starts.
+struct FrameSystem {
+    const char* code;
+    const char* geographicCode;
+    double west, south;
+};
+
+// GDAL's conversions of a frame's page point in each system, from the
+// system's code (not our reading of it) into its geographic part and
+// WGS 84.
+std::vector<Conversions> gdalConversionsOf(const std::vector<FrameSystem>& systems, const Point& pagePoint) {
+    std::vector<vantorel::testing::TransformJob> jobs;
+    std::vector<Point> worldPoints;
+    for (const FrameSystem& system : systems) {
+        const Point world =
+            groundFrame(system.code, system.west, system.south)->pageToMapframe(pagePoint.x, pagePoint.y, HUGE_VAL);
+        worldPoints.push_back(world);
+        for (const char* target : {system.geographicCode, "EPSG:4326"})
+            jobs.push_back(
+                {system.code, target, {{world.x, world.y, 0}}, vantorel::testing::TransformJob::Tool::gdal});
     }
-    c.world = worldPoint;
-    c.page = pagePoint;
-    return c;
+    const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
+    std::vector<Conversions> conversions;
+    for (size_t i = 0; i < systems.size(); ++i) {
+        const vantorel::testing::OraclePoints& geographic = answers[2 * i];
+        const vantorel::testing::OraclePoints& wgs84 = answers[2 * i + 1];
+        Conversions c;
+        c.allConverted = geographic.ok() && wgs84.ok() && geographic.points[0].ok && wgs84.points[0].ok;
+        if (c.allConverted) {
+            c.geographic = c.ownGeographic = Point(geographic.points[0].x, geographic.points[0].y);
+            c.wgs84 = Point(wgs84.points[0].x, wgs84.points[0].y);
+        }
+        c.world = worldPoints[i];
+        c.page = pagePoint;
+        conversions.push_back(c);
+    }
+    return conversions;
 }
 
 void expectNear(const Conversions& ours, const Conversions& expected, const std::string& label) {
@@ -805,12 +826,11 @@ TEST(Mapframe, ConversionsFollowTheSystemWhenItChanges) {
     // made, set through setCoordSys and assigned directly in turn. The
     // systems differ in meridian, datum and kind, so an engine kept too long
     // shows.
-    const struct {
-        const char* code;
-        double west, south;
-    } systems[] = {
-        {"EPSG:32633", 500010, 5295520}, {"EPSG:32634", 500010, 5295520}, {"EPSG:27700", 530010, 175520},
-        {"EPSG:32633", 500010, 5295520},
+    const std::vector<FrameSystem> systems = {
+        {"EPSG:32633", "EPSG:4326", 500010, 5295520},
+        {"EPSG:32634", "EPSG:4326", 500010, 5295520},
+        {"EPSG:27700", "EPSG:4277", 530010, 175520},
+        {"EPSG:32633", "EPSG:4326", 500010, 5295520},
     };
     const Point pagePoint(123.4, 56.7);
     auto frame = std::make_unique<DirectlyAssigningFrame>();
@@ -820,8 +840,10 @@ TEST(Mapframe, ConversionsFollowTheSystemWhenItChanges) {
     bool assignDirectly = false;
     std::unique_ptr<Mapframe> copyBefore;
     Conversions copyExpected;
-    for (const auto& system : systems) {
-        const Conversions expected = cs2csOf(system.code, system.west, system.south, pagePoint);
+    const std::vector<Conversions> oracle = gdalConversionsOf(systems, pagePoint);
+    for (size_t i = 0; i < systems.size(); ++i) {
+        const FrameSystem& system = systems[i];
+        const Conversions& expected = oracle[i];
         ASSERT_TRUE(expected.allConverted) << system.code;
         if (assignDirectly)
             frame->assignCoordSys(system.code);

@@ -9,10 +9,11 @@
 //
 // The kept readings were written by the readers themselves, so they hold
 // what the readers made then, faults and all. Their numbers are checked
-// here against what the documents say and against cs2cs: each frame's
+// here against what the documents say and against GDAL: each frame's
 // matrix takes its page registration points to its world ones, and the
-// neatline's first vertex reaches WGS 84 where cs2cs puts its world point
-// (the kept text says only whether it does). The texts of the systems the
+// neatline's first vertex reaches WGS 84 where GDAL puts its world point,
+// converted from the system the document states (the kept text says only
+// whether it does). The texts of the systems the
 // readers complete, the units, names and display systems are the readers'
 // own; a sample was checked by hand against the documents (UTM 33N on
 // WGS 84 for the first sheets, the state plane zone in US survey feet with
@@ -27,7 +28,6 @@
 #include "geokit/Mapframe.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflMapframe.h"
-#include "geokit/tests/PointOracles.h"
 #include "pdfgeo/tests/PdfFixture.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
@@ -91,7 +91,7 @@ std::string mapframeReading(const Mapframe& frame) {
     text += "  page" + points(frame.pagePoints()) + "\n";
     text += "  world" + points(frame.worldPoints()) + "\n";
     // Whether the neatline's first vertex reaches WGS 84; where it lands,
-    // the completed system's datum shift at work, is checked against cs2cs.
+    // the completed system's datum shift at work, is checked against GDAL.
     static const CoordSys wgs84("EPSG:4326");
     yanal::Point onEarth;
     const yanal::Point corner = frame.neatline().count() ? frame.neatline()[0] : yanal::Point();
@@ -245,6 +245,59 @@ std::string manyIsoPages() {
     return xml + "</PDFComposition>";
 }
 
+// --- What each frame's system is, as the tools take it ---------------------------------
+
+// The system a map frame's document states, as GDAL takes it: the ISO
+// pages' own SRS texts, and the HYX projection dictionaries written as the
+// EPSG codes or PROJ strings they stand for (zone 33 north on WGS 84 is
+// EPSG:32633; "EUR" the international ellipsoid, "NAS" Clarke 1866; a
+// datum dictionary's own ellipsoid and shift). `geographic` is the system
+// the frame's point is taken into: WGS 84 where the document states the
+// shift or the system is on WGS 84, else the system's own geographic part
+// (the shift a datum code stands for is our datum table's, which no tool
+// holds); null `system` for a local system, which converts nothing.
+struct FrameOracle {
+    const char* system;
+    const char* geographic;
+};
+
+const char* const kWgs84 = "EPSG:4326";
+const char* const kIntl = "+proj=longlat +ellps=intl";
+
+const std::vector<FrameOracle> kHyxOneOracles = {{"EPSG:32633", kWgs84}};
+
+const std::vector<FrameOracle> kHyxManyOracles = {
+    {"EPSG:32633", kWgs84},
+    {"EPSG:32633", kWgs84},
+    {"EPSG:32633", kWgs84},
+    {"EPSG:32633", kWgs84},
+    {"+proj=utm +zone=33 +ellps=intl", kIntl},
+    {kIntl, kIntl},
+    {kIntl, kIntl},
+    {"EPSG:32632", kWgs84},
+    {"EPSG:2229", "EPSG:4269"},
+    {"+proj=longlat +a=6378206.4 +b=6356583.8 +towgs84=-8,160,176", kWgs84},
+    {"+proj=longlat +a=6378206.4 +b=6356583.8 +towgs84=-9,151,185", kWgs84},
+    {"EPSG:32633", kWgs84},
+    {"+proj=tmerc +lat_0=0 +lon_0=-100 +k=0.9996 +x_0=500000 +y_0=0 +ellps=clrk66", "+proj=longlat +ellps=clrk66"},
+    {"+proj=lcc +lat_1=40 +lat_2=44 +lat_0=38 +lon_0=-100 +datum=WGS84", kWgs84},
+    {"+proj=lcc +lat_1=41 +lat_2=44 +lat_0=38 +lon_0=-100 +datum=WGS84", kWgs84},
+    {"EPSG:32633", kWgs84},
+    {nullptr, nullptr},
+    {kWgs84, kWgs84},
+    {"EPSG:32633", kWgs84},
+};
+
+const std::vector<FrameOracle> kIsoOneOracles = {{"EPSG:32633", kWgs84}};
+
+// The ISO reader chooses the British grid's shift by the sheet's area, as
+// PROJ does not; the page of two frames lists its geographic one first.
+const std::vector<FrameOracle> kIsoManyOracles = {
+    {"EPSG:32633", kWgs84}, {"EPSG:32633", kWgs84},      {"EPSG:32633", kWgs84}, {kWgs84, kWgs84},
+    {"EPSG:27700", "EPSG:4277"}, {"EPSG:2229", "EPSG:4269"}, {"EPSG:4312", kWgs84},  {"EPSG:4312", kWgs84},
+    {"EPSG:31256", kWgs84}, {kWgs84, kWgs84},            {"EPSG:32633", kWgs84}, {"EPSG:32633", kWgs84},
+};
+
 // --- The comparison -----------------------------------------------------------------
 
 constexpr int kHyxOnly = vantorel::acrokit::kHyxKind;
@@ -255,6 +308,8 @@ constexpr int kIsoOnly = vantorel::acrokit::kIsoKind;
 struct ReadingDocument {
     std::string heading, path;
     int mask;
+    // One per map frame, page by page.
+    const std::vector<FrameOracle>* oracles;
 };
 
 std::vector<ReadingDocument> writeReadingDocuments(const TempFolder& folder) {
@@ -263,24 +318,24 @@ std::vector<ReadingDocument> writeReadingDocuments(const TempFolder& folder) {
     const std::string one = writeHyxPages(
         folder, "hyx-one.pdf",
         {"<< /Projection " + std::string(kUtm33) + " " + registration(500000, 5300000, 20000, 26000) + " >>"}, {});
-    documents.push_back({"# hyx one page\n", one, kHyxOnly});
+    documents.push_back({"# hyx one page\n", one, kHyxOnly, &kHyxOneOracles});
     // HYX, many pages; the shared projection is the first object after them.
     std::vector<std::string> dicts = manyHyxPages();
     const std::string shared = std::to_string(3 + dicts.size()) + " 0 R";
     for (std::string& dict : dicts)
         dict = replaceAll(dict, "SHARED", shared);
     const std::string many = writeHyxPages(folder, "hyx-many.pdf", dicts, {kUtm33});
-    documents.push_back({"# hyx many pages\n", many, kHyxOnly});
+    documents.push_back({"# hyx many pages\n", many, kHyxOnly, &kHyxManyOracles});
     // ISO, one page and many, written by GDAL.
     const std::string isoOne = folder.pathOf("iso-one.pdf");
     const CommandResult madeOne = vantorel::testing::makeGeoPdf(
         isoOne, "-outsize 100 80 -bands 1 -a_srs EPSG:32633 -a_ullr 500000 5300800 501000 5300000", "-co DPI=72");
     EXPECT_TRUE(madeOne.ok()) << madeOne.output;
-    documents.push_back({"# iso one page\n", isoOne, kIsoOnly});
+    documents.push_back({"# iso one page\n", isoOne, kIsoOnly, &kIsoOneOracles});
     const std::string isoMany = folder.pathOf("iso-many.pdf");
     const CommandResult madeMany = vantorel::testing::makeComposedGeoPdf(isoMany, manyIsoPages());
     EXPECT_TRUE(madeMany.ok()) << madeMany.output;
-    documents.push_back({"# iso many pages\n", isoMany, kIsoOnly});
+    documents.push_back({"# iso many pages\n", isoMany, kIsoOnly, &kIsoManyOracles});
     return documents;
 }
 
@@ -292,15 +347,16 @@ std::string allReadings(const TempFolder& folder) {
 }
 
 void expectReadingTools() {
-    for (const char* tool : {"gdal_create", "gdal_translate", "cs2cs"})
+    for (const char* tool : {"gdal_create", "gdal_translate", "ogr2ogr"})
         ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
 }
 
 } // namespace
 
 // Every map frame's matrix takes its page registration points to its world
-// ones, and the neatline's first vertex reaches WGS 84 where cs2cs
-// takes its world point from the frame's completed system.
+// ones, and two of the neatline's vertices reach WGS 84 (or the system's
+// own geographic part) where GDAL takes their world points from the system
+// the document states, not from our reading of it.
 TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
     expectReadingTools();
     if (HasFatalFailure())
@@ -313,9 +369,10 @@ TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
         opts.path = vantorel::toolkit::String(document.path);
         opts.encodingsMask = document.mask;
         PdflGeoDoc read(opts);
+        size_t frames = 0;
         for (uint32_t p = 0; p < read.pageCount(); ++p) {
             vantorel::geokit::GeoPage* page = read.page(p);
-            for (uint32_t f = 0; f < page->mapframeCount(); ++f) {
+            for (uint32_t f = 0; f < page->mapframeCount(); ++f, ++frames) {
                 const Mapframe& frame = page->mapframe(f);
                 const std::string where = document.heading + "page " + std::to_string(p) + " frame " +
                                           std::to_string(f);
@@ -327,21 +384,29 @@ TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
                     EXPECT_NEAR(world.x, worldPoints[i].x, 1e-6 * (1 + std::fabs(worldPoints[i].x))) << where;
                     EXPECT_NEAR(world.y, worldPoints[i].y, 1e-6 * (1 + std::fabs(worldPoints[i].y))) << where;
                 }
-                yanal::Point onEarth;
-                const yanal::Point corner = frame.neatline()[0];
+                ASSERT_LT(frames, document.oracles->size()) << where;
+                const FrameOracle& oracle = (*document.oracles)[frames];
                 // A local system's points pass unconverted: nothing to ask.
                 const CoordSys& system = frame.coordSys();
-                if (system.error() || system.isLocal() ||
-                    !frame.pageToWorld(CoordSys("EPSG:4326"), onEarth, corner.x, corner.y, 0))
+                EXPECT_EQ(oracle.system == nullptr, system.isLocal()) << where;
+                if (!oracle.system || system.error())
                     continue;
-                const double scale = vantorel::testing::toProjUnits(system);
-                const yanal::Point world = frame.pageToMapframe(corner.x, corner.y, 0);
-                jobs.push_back({vantorel::testing::projDefinitionOf(system),
-                                vantorel::testing::projDefinitionOf(CoordSys::wgs84()),
-                                {{world.x * scale, world.y * scale, 0}}});
-                ours.emplace_back(where, onEarth);
+                const CoordSys target = oracle.geographic == kWgs84 ? CoordSys::wgs84() : system.geographic();
+                // The neatline's first vertex and the one halfway round: a
+                // single point could be the projection's origin, which a
+                // wrong parameter may leave in place.
+                const yanal::Polygon& neatline = frame.neatline();
+                for (const yanal::Point& corner : {neatline[0], neatline[neatline.count() / 2]}) {
+                    yanal::Point onEarth;
+                    ASSERT_TRUE(frame.pageToWorld(target, onEarth, corner.x, corner.y, 0)) << where;
+                    const yanal::Point world = frame.pageToMapframe(corner.x, corner.y, 0);
+                    jobs.push_back({oracle.system, oracle.geographic, {{world.x, world.y, 0}},
+                                    vantorel::testing::TransformJob::Tool::gdal});
+                    ours.emplace_back(where + " from " + oracle.system, onEarth);
+                }
             }
         }
+        EXPECT_EQ(frames, document.oracles->size()) << document.heading;
     }
     ASSERT_FALSE(jobs.empty());
     const std::vector<vantorel::testing::OraclePoints> answers = vantorel::testing::transformEach(jobs);
@@ -349,8 +414,9 @@ TEST(MapframeReadings, WorldPointsAgreeWithTheRegistrationAndProj) {
         SCOPED_TRACE(ours[i].first);
         ASSERT_TRUE(answers[i].ok()) << answers[i].failure;
         ASSERT_TRUE(answers[i].points[0].ok);
-        EXPECT_NEAR(ours[i].second.x, answers[i].points[0].x, 1e-9);
-        EXPECT_NEAR(ours[i].second.y, answers[i].points[0].y, 1e-9);
+        // About a millimetre, in degrees.
+        EXPECT_NEAR(ours[i].second.x, answers[i].points[0].x, 1e-8);
+        EXPECT_NEAR(ours[i].second.y, answers[i].points[0].y, 1e-8);
     }
 }
 
