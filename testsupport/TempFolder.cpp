@@ -40,6 +40,11 @@ std::string TempFolder::write(const std::string& relative, const std::string& by
     return file;
 }
 
+const std::string& processTemporaryFolder() {
+    static const TempFolder folder("vantorel-process-tmp");
+    return folder.path();
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

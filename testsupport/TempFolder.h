@@ -34,6 +34,13 @@ private:
     std::string path_;
 };
 
+// A private folder below temporaryBase() made at the first call and removed
+// at exit: the one to point TMPDIR at. The system fixes its temporary folder
+// (toolkit::tempDirectory) at its first use in a process, so a folder that
+// a test or suite removes would leave every later test of the program with
+// a temporary folder that is gone.
+const std::string& processTemporaryFolder();
+
 // The whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "testsupport/Command.h"
 #include "testsupport/OutputText.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/Config.h"
 #include "webkit/HttpMongooseServer.h"
 #include "webkit/MailClient.h"
@@ -39,9 +40,9 @@ class EMailManagerShareTest : public markuptools_test::GeoMarkupsTest {
 protected:
     void SetUp() override {
         const std::string round = std::to_string(++round_);
-        const std::string temporary = folder().pathOf("tmp-" + round);
-        std::filesystem::create_directories(temporary);
-        env_.set("TMPDIR", temporary);
+        // The program's own temporary folder, not the suite's: the system
+        // keeps the one it found first for the rest of the process.
+        env_.set("TMPDIR", vt::processTemporaryFolder());
         env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry-" + round));
         env_.set("VANTOREL_MAIL_LIBRARY", VANTOREL_TEST_MAIL_RECORDER);
         env_.set("VANTOREL_MAIL_RECORD", record_ = folder().pathOf("mails-" + round + ".txt"));

@@ -308,17 +308,20 @@ TEST_F(EditorAttachmentsPageTest, AttachAddsTheFileToTheStore) {
     EXPECT_EQ(editor()->markupStore()->archive().names().count(), resourcesBefore + 1);
 }
 
-// Unnamed notes opened are numbered by one counter for the whole process:
-// this suite runs in a process of its own, its tests in order, each with an
-// editor of its own.
+// Unnamed notes opened are numbered by one counter for the whole process,
+// from zero: the test runs in a program of its own, where no note was opened
+// before, and opens notes in two editors one after the other.
 class EditorNoteCounter : public EditorAttachmentsPageTest {
 protected:
-    std::vector<std::string> openNotes(int count) {
+    // Attaches `count` unnamed notes to the editor's working copy and opens
+    // them in turn (the last rows of the list); the names they opened under.
+    std::vector<std::string> openNotes(const std::string& editorName, int count) {
         for (int i = 0; i < count; ++i)
-            attach("NOTE" + std::to_string(i), "", twx::resource_kinds::kTextNote, "note " + std::to_string(i));
+            attach("NOTE-" + editorName + std::to_string(i), "", twx::resource_kinds::kTextNote,
+                   "note " + std::to_string(i));
         editor()->fillAttachmentsPage();
         std::vector<std::string> names;
-        for (long row = 0; row < count; ++row) {
+        for (long row = list_->GetItemCount() - count; row < list_->GetItemCount(); ++row) {
             activate(row);
             names.push_back(nameOf(opener_.opened().back()));
         }
@@ -327,12 +330,19 @@ protected:
     }
 };
 
-TEST_F(EditorNoteCounter, FirstEditorNumbersFromZero) {
-    EXPECT_EQ(openNotes(2), (std::vector<std::string>{"PinloreNote-0.txt", "PinloreNote-1.txt"}));
-}
-
-TEST_F(EditorNoteCounter, AnotherEditorGoesOnCounting) {
-    EXPECT_EQ(openNotes(1), std::vector<std::string>{"PinloreNote-2.txt"});
+TEST_F(EditorNoteCounter, NumbersFromZeroAndAnotherEditorGoesOnCounting) {
+    if (!vantorel::testing::runningAlone()) {
+        const std::string failure =
+            vantorel::testing::failureOfTestAlone("EditorNoteCounter.NumbersFromZeroAndAnotherEditorGoesOnCounting");
+        EXPECT_TRUE(failure.empty()) << failure;
+        return;
+    }
+    EXPECT_EQ(openNotes("first", 2), (std::vector<std::string>{"PinloreNote-0.txt", "PinloreNote-1.txt"}));
+    dropEditor();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    list_ = dynamic_cast<wxListCtrl*>(editor()->FindWindow(editor_id::kAttachmentList));
+    ASSERT_NE(list_, nullptr);
+    EXPECT_EQ(openNotes("second", 1), std::vector<std::string>{"PinloreNote-2.txt"});
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "testsupport/LoopbackHttpServer.h"
 #include "testsupport/OutputText.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/Config.h"
 #include "toolkit/Exception.h"
 #include "toolkit/files/DirectoryListing.h"
@@ -62,8 +63,9 @@ std::string stemOf(const std::string& path) { return std::filesystem::path(path)
 class ShareJobTest : public markuptools_test::GeoMarkupsTest {
 protected:
     void SetUp() override {
-        // The system's temporary folder is fixed at its first use in the
-        // process: the packages go below the suite's folder.
+        // The packages go below the program's own temporary folder, which
+        // outlives the suite: the system fixes its temporary folder at its
+        // first use in the process.
         env_.set("TMPDIR", temporaryFolder());
         env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry-" + std::to_string(++round_)));
         ASSERT_NO_FATAL_FAILURE(GeoMarkupsTest::SetUp());
@@ -86,11 +88,7 @@ protected:
         GeoMarkupsTest::TearDown();
     }
 
-    virtual std::string temporaryFolder() {
-        const std::string path = folder().pathOf("tmp");
-        std::filesystem::create_directories(path);
-        return path;
-    }
+    virtual std::string temporaryFolder() { return vt::processTemporaryFolder(); }
 
     // The embedded peer server storing uploads in the inbox.
     int startPeerHandler() {

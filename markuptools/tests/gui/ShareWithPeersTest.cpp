@@ -19,6 +19,7 @@
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TempFolder.h"
 #include "toolkit/Config.h"
 #include "toolkit/RegistrySettings.h"
 #include "twx/Twixie.h"
@@ -87,8 +88,9 @@ struct RecipientsAnswer {
 class ShareWithPeersTest : public markuptools_test::GeoMarkupsTest {
 protected:
     void SetUp() override {
-        env_.set("TMPDIR", folder().pathOf("tmp"));
-        std::filesystem::create_directories(folder().pathOf("tmp"));
+        // The program's own temporary folder, not the suite's: the system
+        // keeps the one it found first for the rest of the process.
+        env_.set("TMPDIR", vt::processTemporaryFolder());
         env_.set("VANTOREL_REGISTRY_DIR", folder().pathOf("registry-" + std::to_string(++round_)));
         ASSERT_NO_FATAL_FAILURE(GeoMarkupsTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(vt::ensureWxStarted());

@@ -37,6 +37,10 @@ void EditorTest::SetUp() {
     PinloreEditor::registerHostHooks(kOwner);
     loaded_ = addMarkupAt(0, 100, 100);
     loadedId_ = markupIdOf(host::pdAnnotCosObj(loaded_));
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+}
+
+void EditorTest::openEditor() {
     auto* editor = new PinloreEditor(nullptr, !inBrowser_);
     editor->attachToDocument(geoDoc());
     ASSERT_EQ(this->editor(), editor);

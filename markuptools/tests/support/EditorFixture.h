@@ -42,6 +42,8 @@ protected:
     // The shell's closing of the editor, as when its document leaves the
     // cache; the document then has no editor.
     void dropEditor();
+    // A new editor for the document, loaded with loadedAnnot() as SetUp's.
+    void openEditor();
     // The view shows the document as in a web browser (set before SetUp).
     bool inBrowser_ = false;
 
