@@ -324,17 +324,17 @@ endfunction()
 # The seconds a whole run takes, the sum of its suites' times as ctest
 # measured them in the AddressSanitizer build (8 cores, two tests more than
 # cores at once, December 2026); programs not listed take
-# VANTOREL_WHOLE_SECONDS_DEFAULT. A whole run of twx_tests measured alone on
-# six cores of a machine loaded about threefold took 784 s (280 CPU-seconds).
-# They give each whole run
+# VANTOREL_WHOLE_SECONDS_DEFAULT. On a machine loaded about fourfold, whole
+# runs took far longer: twx_tests alone 784 s (280 CPU-seconds); hostrun_tests
+# 157 s alone, but more than 600 s while the other whole runs ran beside it.
+# The seconds give each whole run
 #   - its COST: ctest starts the tests of a phase in descending cost (before
 #     any measurement of its own, every other test costs 0), so the long
 #     whole runs start first instead of becoming the tail of the phase;
-#   - its time-out: four times the seconds (a two-core machine runs each test
-#     about half as fast again as the measuring one, and then twice over that
-#     for a loaded one), at least VANTOREL_WHOLE_TIMEOUT_MIN.
-# The ThreadSanitizer build's programs hold only the concurrency tests and
-# take the default.
+#   - its time-out: five times the seconds, at least
+#     VANTOREL_WHOLE_TIMEOUT_MIN (ctest's own default for a test).
+# The ThreadSanitizer build's programs hold only the concurrency tests (their
+# suites' times sum to at most 130 s, geokit_tests) and take the default.
 set(VANTOREL_WHOLE_SECONDS
   webkit_tests=930 pdfgeo_tests=640 markuptools_gui_tests=570 twx_tests=550 coordsel_tests=530
   viewtools_gui_tests=490 pinlore_gui_tests=480 geo_gui_tests=430 geokit_tests=410 toolkit_tests=390
@@ -342,7 +342,7 @@ set(VANTOREL_WHOLE_SECONDS
   viewtools_tests=150 hostrun_tests=95 host_tests=80 ruskel_gui_tests=70 host_gui_tests=50
   testsupport_tests=40 georeg_tests=30 viewtools_gps_tests=20 platform_tests=20)
 set(VANTOREL_WHOLE_SECONDS_DEFAULT 60)
-set(VANTOREL_WHOLE_TIMEOUT_MIN 600)
+set(VANTOREL_WHOLE_TIMEOUT_MIN 1500)
 
 # vantorel_add_whole_run(<target> <label> <launcher list or ""> <suite count>)
 # Registers <target>.whole (see above) under <label>, wrapped in <launcher>
@@ -359,7 +359,7 @@ function(vantorel_add_whole_run target label launcher suite_count)
       endif()
     endforeach()
   endif()
-  math(EXPR timeout "${seconds} * 4")
+  math(EXPR timeout "${seconds} * 5")
   if(timeout LESS VANTOREL_WHOLE_TIMEOUT_MIN)
     set(timeout ${VANTOREL_WHOLE_TIMEOUT_MIN})
   endif()
