@@ -315,6 +315,59 @@ function(vantorel_suite_patterns out source)
   set(${out} ${patterns} PARENT_SCOPE)
 endfunction()
 
+# Each program also runs whole, as a developer runs it: <target>.whole runs
+# every suite of the program in one process, so that a test which leaves
+# state behind (a global, a singleton, a registry, a cache, an environment
+# variable, a file) or leans on state an earlier test left fails the build,
+# not only a developer's run. A program of one suite is run whole by that
+# suite's own test already and gets none.
+# The seconds a whole run takes, the sum of its suites' times as ctest
+# measured them in the AddressSanitizer build (8 cores, two tests more than
+# cores at once, December 2026); programs not listed take
+# VANTOREL_WHOLE_SECONDS_DEFAULT. On a machine loaded about fourfold, whole
+# runs took far longer: twx_tests alone 784 s (280 CPU-seconds); hostrun_tests
+# 157 s alone, but more than 600 s while the other whole runs ran beside it.
+# The seconds give each whole run
+#   - its COST: ctest starts the tests of a phase in descending cost (before
+#     any measurement of its own, every other test costs 0), so the long
+#     whole runs start first instead of becoming the tail of the phase;
+#   - its time-out: five times the seconds, at least
+#     VANTOREL_WHOLE_TIMEOUT_MIN (ctest's own default for a test).
+# The ThreadSanitizer build's programs hold only the concurrency tests (their
+# suites' times sum to at most 130 s, geokit_tests) and take the default.
+set(VANTOREL_WHOLE_SECONDS
+  webkit_tests=930 pdfgeo_tests=640 markuptools_gui_tests=570 twx_tests=550 coordsel_tests=530
+  viewtools_gui_tests=490 pinlore_gui_tests=480 geo_gui_tests=430 geokit_tests=410 toolkit_tests=390
+  plugin_tests=320 coordsel_gui_tests=320 plugin_gui_tests=220 georeg_gui_tests=220 markuptools_tests=200
+  viewtools_tests=150 hostrun_tests=95 host_tests=80 ruskel_gui_tests=70 host_gui_tests=50
+  testsupport_tests=40 georeg_tests=30 viewtools_gps_tests=20 platform_tests=20)
+set(VANTOREL_WHOLE_SECONDS_DEFAULT 60)
+set(VANTOREL_WHOLE_TIMEOUT_MIN 1500)
+
+# vantorel_add_whole_run(<target> <label> <launcher list or ""> <suite count>)
+# Registers <target>.whole (see above) under <label>, wrapped in <launcher>
+# like the program's suites.
+function(vantorel_add_whole_run target label launcher suite_count)
+  if(suite_count LESS 2)
+    return()
+  endif()
+  set(seconds ${VANTOREL_WHOLE_SECONDS_DEFAULT})
+  if(NOT VANTOREL_SANITIZE STREQUAL "thread")
+    foreach(entry ${VANTOREL_WHOLE_SECONDS})
+      if(entry MATCHES "^${target}=([0-9]+)$")
+        set(seconds ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endif()
+  math(EXPR timeout "${seconds} * 5")
+  if(timeout LESS VANTOREL_WHOLE_TIMEOUT_MIN)
+    set(timeout ${VANTOREL_WHOLE_TIMEOUT_MIN})
+  endif()
+  add_test(NAME ${target}.whole COMMAND ${launcher} $<TARGET_FILE:${target}>)
+  set_tests_properties(${target}.whole PROPERTIES LABELS ${label} FAIL_REGULAR_EXPRESSION "Running 0 tests"
+    TIMEOUT ${timeout} COST ${seconds})
+endfunction()
+
 # vantorel_add_suites(<target> <label> <timeout or ""> <launcher list or ""> <sources...>)
 # Registers one ctest test per GoogleTest suite of the sources (see
 # vantorel_suite_patterns), which runs the suite's cases with
@@ -322,7 +375,8 @@ endfunction()
 # the start-up cost of sanitized programs linked with large libraries in
 # bounds. The test is named <label>.<suite> with each "/" made "_" and a
 # typed suite's "/*" left off: <label>.Suite, <label>.Prefix_Suite. A further
-# test, <target>.suites, fails when the program holds a suite the scan missed.
+# test, <target>.suites, fails when the program holds a suite the scan missed;
+# <target>.whole runs the program whole (vantorel_add_whole_run).
 function(vantorel_add_suites target label timeout launcher)
   set(suites "")
   foreach(source ${ARGN})
@@ -346,6 +400,8 @@ function(vantorel_add_suites target label timeout launcher)
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> "-DSUITES=${suites}"
             -P ${VANTOREL_ROOT}/cmake/CheckTestSuites.cmake)
   set_tests_properties(${target}.suites PROPERTIES LABELS ${label})
+  list(LENGTH suites suite_count)
+  vantorel_add_whole_run(${target} ${label} "${launcher}" ${suite_count})
 endfunction()
 
 # vantorel_tests(<folder-label> LIBS <targets...> [COMMON_DATA] [CONCURRENCY <files...>]

@@ -32,11 +32,12 @@ scripts/setup.sh
 scripts/build.sh test "${targets[@]}"
 
 # One line per stress suite: its name, ctest time-out (0: none), working
-# folder and command line, read from ctest's own listing. A listing without
+# folder and command line, read from ctest's own listing (a program's whole
+# run, <program>.whole, only runs its suites again). A listing without
 # a suite fails (--no-tests=error does not apply to --show-only): a soak
 # never passes having run nothing.
 list_suites() {
-  (cd build/test && ctest -L stress --no-tests=error --show-only=json-v1) | python3 -c '
+  (cd build/test && ctest -L stress -E '\.whole$' --no-tests=error --show-only=json-v1) | python3 -c '
 import json, shlex, sys
 tests = json.load(sys.stdin)["tests"]
 if not tests:

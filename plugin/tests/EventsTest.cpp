@@ -40,12 +40,20 @@ private:
     std::vector<std::string>& log_;
 };
 
-// Every test leaves the process-wide hub as it found it.
+// Every test leaves the process-wide hub as it found it. The hub may hold
+// observers of the product that earlier tests of the program made (the
+// mini-display factory, which makes a controller for every document that
+// opens): a document a test opens is closed again, as the host closes every
+// document it opened, so that they drop what they made for it.
 class HubTest : public ::testing::Test {
 protected:
     void TearDown() override {
         for (LoggingObserver* observer : attached_) {
             hub().detach(observer);
+        }
+        for (host::PDDoc doc : opened_) {
+            orvanta::Events::DocCloseEvent close(doc);
+            hub().notifyAll(&close);
         }
         EXPECT_EQ(hub().observerCount(), before_);
     }
@@ -54,9 +62,15 @@ protected:
         hub().attach(&observer);
         attached_.push_back(&observer);
     }
+    void open(host::PDDoc doc) {
+        orvanta::Events::DocOpenEvent open(doc);
+        hub().notifyAll(&open);
+        opened_.push_back(doc);
+    }
 
     uint32_t before_ = hub().observerCount();
     std::vector<LoggingObserver*> attached_;
+    std::vector<host::PDDoc> opened_;
     std::vector<std::string> log_;
 };
 
@@ -82,8 +96,7 @@ TEST_F(HubTest, ObserverAttachedDuringDeliveryGetsTheSameEvent) {
         }
     };
     attach(factory);
-    orvanta::Events::DocOpenEvent open(host::PDDoc{&log_});
-    hub().notifyAll(&open);
+    open(host::PDDoc{&log_});
     orvanta::Events::MainWindowMoveEvent move(0, 0);
     hub().notifyAll(&move);
     EXPECT_EQ(log_, (std::vector<std::string>{"factory:open", "controller:open", "factory:move 0,0",
