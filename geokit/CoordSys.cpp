@@ -3,10 +3,9 @@
 #include "geokit/CoordSysCache.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordSysParser.h"
-#include "geokit/ProjContext.h"
+#include "geokit/ProjCrs.h"
 
 #include <ogr_spatialref.h>
-#include <proj.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,10 +23,12 @@ CoordSys::Cs::~Cs() {
         geographic_.def->release();
     delete geogcs_;
     delete srs;
-    if (projection) {
-        toolkit::CriticalSectionLock guard(projLock());
-        proj_destroy(projection);
-    }
+}
+
+void CoordSys::Cs::setProjection(std::shared_ptr<const ProjCrs> crs) {
+    projCrs_ = std::move(crs);
+    projection = projCrs_ ? projCrs_->object() : nullptr;
+    projError = projCrs_ ? projCrs_->error() : String();
 }
 
 void CoordSys::Cs::destroy() {
