@@ -49,6 +49,10 @@ CoordSysCache::CoordSysCache() : definitions_(&compare) {}
 // Definitions are ordered by what is cheap to read first (PROJ text, unit,
 // shift), and by what a reader sees of them only when all that is equal.
 int CoordSysCache::compare(const void* probe, const void* item) {
+    // A held definition's own look-up (its release, its removal) needs no
+    // identity written.
+    if (probe == item)
+        return 0;
     const auto& a = *static_cast<const CoordSys::Cs*>(probe);
     const auto& b = *static_cast<const CoordSys::Cs*>(item);
     if (a.isLocal != b.isLocal)
