@@ -215,6 +215,11 @@ bool CoordSys::isProjected() const { return def_ && def_->isProjected; }
 bool CoordSys::isSame(const CoordSys& other) const {
     if (def_ && def_ == other.def_)
         return true;
+    // Systems of one PROJ definition and unit convert alike, whatever their
+    // names: they are the same system to every conversion.
+    if (def_ && other.def_ && def_->projection && def_->projCrs_ == other.def_->projCrs_ &&
+        def_->unit.factor() == other.def_->unit.factor())
+        return true;
     const OGRSpatialReference* mine = def_ ? def_->srs : nullptr;
     const OGRSpatialReference* theirs = other.def_ ? other.def_->srs : nullptr;
     if (!mine || !theirs)

@@ -186,6 +186,9 @@ public:
     // of the system the rest of the text describes.
     static String displayName(const String& text);
 
+    // Whether the systems convert alike: one definition, one PROJ
+    // definition and unit, or GDAL finds them the same. Names, authority
+    // codes and axis order do not count.
     bool isSame(const CoordSys& other) const;
     bool isGeographic() const;
     bool isLocal() const;
