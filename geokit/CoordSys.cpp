@@ -3,10 +3,9 @@
 #include "geokit/CoordSysCache.h"
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordSysParser.h"
-#include "geokit/ProjContext.h"
+#include "geokit/ProjCrs.h"
 
 #include <ogr_spatialref.h>
-#include <proj.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,10 +23,12 @@ CoordSys::Cs::~Cs() {
         geographic_.def->release();
     delete geogcs_;
     delete srs;
-    if (projection) {
-        toolkit::CriticalSectionLock guard(projLock());
-        proj_destroy(projection);
-    }
+}
+
+void CoordSys::Cs::setProjection(std::shared_ptr<const ProjCrs> crs) {
+    projCrs_ = std::move(crs);
+    projection = projCrs_ ? projCrs_->object() : nullptr;
+    projError = projCrs_ ? projCrs_->error() : String();
 }
 
 void CoordSys::Cs::destroy() {
@@ -213,6 +214,11 @@ bool CoordSys::isProjected() const { return def_ && def_->isProjected; }
 
 bool CoordSys::isSame(const CoordSys& other) const {
     if (def_ && def_ == other.def_)
+        return true;
+    // Systems of one PROJ definition and unit convert alike, whatever their
+    // names: they are the same system to every conversion.
+    if (def_ && other.def_ && def_->projection && def_->projCrs_ == other.def_->projCrs_ &&
+        def_->unit.factor() == other.def_->unit.factor())
         return true;
     const OGRSpatialReference* mine = def_ ? def_->srs : nullptr;
     const OGRSpatialReference* theirs = other.def_ ? other.def_->srs : nullptr;

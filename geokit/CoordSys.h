@@ -2,15 +2,20 @@
 // The coordinate-system value of the whole system. A CoordSys is built from
 // text (OGC WKT, "EPSG:" codes, "ESRI::" followed by ESRI WKT, proj.4
 // definitions, or anything else GDAL's SetFromUserInput accepts without
-// reading files or URLs), each read by its form (SystemTextReader.h). Copying shares the definition: equal systems share
-// one reference-counted CoordSys::Cs, held in a process-wide cache, with one
-// GDAL spatial reference and one PROJ coordinate system. The cache also knows
-// the texts its definitions were read from, so that a text read before costs
-// a look-up while its definition lives. A definition outlives its last
-// holder for a while: the cache keeps the 16 most recently released ones
-// (one reference each, the oldest dropped first), so that a system dropped
-// and read again soon (a map frame opened again, a code converted again)
-// is not parsed again. A kept definition is found only by the texts it was
+// reading files or URLs), each read by its form (SystemTextReader.h). Copying
+// shares the definition: equal systems share one reference-counted
+// CoordSys::Cs, held in a process-wide cache, with one GDAL spatial
+// reference. Equal means the same PROJ definition and the same system as
+// written, names, datum, ellipsoid, axis order and authority codes
+// included: systems that convert alike but are named apart (EPSG:4258 and
+// a NAD83 text) keep definitions of their own, which share only the PROJ
+// coordinate system made from their common PROJ definition (ProjCrs.h),
+// whatever was read first. The cache also knows the texts its definitions
+// were read from, so that a text read before costs a look-up while its
+// definition lives. A definition outlives its last holder for a while: the
+// cache keeps the 16 most recently released ones (one reference each, the
+// oldest dropped first), so that a system dropped and read again soon (a map
+// frame opened again, a code converted again) is not parsed again. A kept definition is found only by the texts it was
 // read from: a new text equal to it gets a definition of its own (with its
 // own names), as when nothing equal is held. Kept definitions live at most
 // until the process ends.
@@ -23,6 +28,7 @@
 #include "toolkit/String.h"
 #include "toolkit/Unit.h"
 
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -33,6 +39,7 @@ struct PJconsts;
 namespace vantorel::geokit {
 
 using toolkit::String;
+class ProjCrs;
 
 class CoordSys {
 public:
@@ -72,9 +79,13 @@ public:
         bool isLocal = false;
         bool isProjected = false;
         // The PROJ coordinate system made from proj4, or null (local
-        // systems, or PROJ refused the text: projError says why).
+        // systems, or PROJ refused the text: projError says why). Shared
+        // with every definition of the same proj4 (setProjection).
         PJconsts* projection = nullptr;
         String projError;
+        // Takes the shared PROJ coordinate system (and its refusal) as the
+        // definition's own; it lives at least as long as the definition.
+        void setProjection(std::shared_ptr<const ProjCrs> crs);
         String datumName;
         String projectionName;
         String spheroidName;
@@ -127,6 +138,16 @@ public:
         mutable std::once_flag wktMade_[2];
         mutable String wkt_[2];
 
+        std::shared_ptr<const ProjCrs> projCrs_;
+
+        // Everything a reader of the system sees, as one text: the system
+        // and its geographic part as written (names, datum, ellipsoid, axes,
+        // authority codes, shifts). Two definitions of one PROJ text are one
+        // only when these are equal. Written on the cache's first need of
+        // it; guarded by the cache's lock.
+        mutable String identity_;
+        mutable bool identityMade_ = false;
+
         // The texts (with their ESRI-retry flag) the cache finds this
         // definition by; guarded by the cache's lock.
         std::vector<std::pair<String, bool>> textKeys_;
@@ -165,6 +186,9 @@ public:
     // of the system the rest of the text describes.
     static String displayName(const String& text);
 
+    // Whether the systems convert alike: one definition, one PROJ
+    // definition and unit, or GDAL finds them the same. Names, authority
+    // codes and axis order do not count.
     bool isSame(const CoordSys& other) const;
     bool isGeographic() const;
     bool isLocal() const;

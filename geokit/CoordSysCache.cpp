@@ -2,6 +2,9 @@
 
 #include "geokit/CoordSysGdal.h"
 
+#include <cpl_conv.h>
+#include <ogr_spatialref.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,27 +12,27 @@ namespace vantorel::geokit {
 
 namespace {
 
-int compareLocal(const CoordSys::Cs& a, const CoordSys::Cs& b) {
-    const int byPage = std::strcmp(upperAscii(a.pageText.c_str()).c_str(), upperAscii(b.pageText.c_str()).c_str());
-    if (byPage != 0 || !a.pageText.isEmpty())
-        return byPage;
-    // Two real local systems: the same key only for the same definition.
-    if (a.unit.factor() != b.unit.factor())
-        return a.unit.factor() < b.unit.factor() ? -1 : 1;
-    if (!a.srs || !b.srs)
-        return (a.srs != nullptr) - (b.srs != nullptr);
-    return exportWkt(*a.srs, false).compare(exportWkt(*b.srs, false));
-}
-
 int compareShifts(const CoordSys::Cs& a, const CoordSys::Cs& b) {
-    if (!a.srs || !b.srs)
-        return 0;
     if (a.hasTowgs84 != b.hasTowgs84)
         return a.hasTowgs84 ? -1 : 1;
     for (int i = 0; a.hasTowgs84 && i < 7; ++i)
         if (a.towgs84[i] != b.towgs84[i])
             return a.towgs84[i] < b.towgs84[i] ? -1 : 1;
     return 0;
+}
+
+// WKT 1 as toWkt writes it; WKT 2 for a system GDAL cannot write as WKT 1,
+// so that no system reads as an empty text.
+String writtenForComparison(const OGRSpatialReference& srs) {
+    String written = exportWkt(srs, false);
+    if (!written.isEmpty())
+        return written;
+    char* wkt2 = nullptr;
+    const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
+    srs.exportToWkt(&wkt2, options);
+    written = wkt2 ? wkt2 : "";
+    CPLFree(wkt2);
+    return written;
 }
 
 } // namespace
@@ -43,27 +46,48 @@ CoordSysCache& CoordSysCache::instance() {
 
 CoordSysCache::CoordSysCache() : definitions_(&compare) {}
 
+// Definitions are ordered by what is cheap to read first (PROJ text, unit,
+// shift), and by what a reader sees of them only when all that is equal.
 int CoordSysCache::compare(const void* probe, const void* item) {
+    // A held definition's own look-up (its release, its removal) needs no
+    // identity written.
+    if (probe == item)
+        return 0;
     const auto& a = *static_cast<const CoordSys::Cs*>(probe);
     const auto& b = *static_cast<const CoordSys::Cs*>(item);
-    if (a.isLocal && b.isLocal) {
-        std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-        return compareLocal(a, b);
-    }
     if (a.isLocal != b.isLocal)
         return a.isLocal ? -1 : 1;
-    const int byProj4 = std::strcmp(a.proj4.c_str(), b.proj4.c_str());
-    if (byProj4 != 0)
+    if (a.isLocal) {
+        // Page systems by their text alone; they have nothing else.
+        const int byPage = std::strcmp(a.pageText.c_str(), b.pageText.c_str());
+        if (byPage != 0 || !a.pageText.isEmpty())
+            return byPage < 0 ? -1 : byPage > 0;
+    } else if (const int byProj4 = std::strcmp(a.proj4.c_str(), b.proj4.c_str())) {
         return byProj4 < 0 ? -1 : 1;
+    }
     // proj.4 texts carry no angular unit: a system in grads must not share
     // the definition of one in degrees.
     if (a.unit.factor() != b.unit.factor())
         return a.unit.factor() < b.unit.factor() ? -1 : 1;
-    if (a.proj4.isEmpty())
-        return 0;
-    if (a.datumName == b.datumName && !a.datumName.isEmpty() && a.datumName != "WGS_1984")
-        return compareShifts(a, b);
-    return 0;
+    if (const int byShift = compareShifts(a, b))
+        return byShift;
+    const int byIdentity = identityLocked(a).compare(identityLocked(b));
+    return byIdentity < 0 ? -1 : byIdentity > 0;
+}
+
+const String& CoordSysCache::identityLocked(const CoordSys::Cs& cs) {
+    if (cs.identityMade_)
+        return cs.identity_;
+    std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+    String identity = cs.srs ? writtenForComparison(*cs.srs) : String();
+    // The geographic part as parsed may differ where the system does not
+    // show it (an authalic sphere replaces the ellipsoid). Taken with its
+    // shift attached, as every reader of it sees it.
+    if (const OGRSpatialReference* geographic = cs.hasGeographicSrs() ? cs.geographicSrs() : nullptr)
+        identity += "\n" + writtenForComparison(*geographic);
+    cs.identity_ = identity;
+    cs.identityMade_ = true;
+    return cs.identity_;
 }
 
 uint32_t CoordSysCache::hashText(const char* text) {

@@ -1,9 +1,10 @@
 #pragma once
 // The process-wide cache of coordinate-system definitions. Equal definitions
-// (same PROJ definition, unit and shift; local systems by their WKT) are held
-// once; each also remembers up to kTextsPerDefinition texts it was read from
-// (with the ESRI-retry flag), so that reading one of those again is a look-up
-// and a reference. A definition and its texts leave the cache on its final
+// (same PROJ definition, unit and shift, and the same system as written,
+// names, axes and authority codes included; local systems by their WKT) are
+// held once; each also remembers up to kTextsPerDefinition texts it was read
+// from (with the ESRI-retry flag), so that reading one of those again is a
+// look-up and a reference. A definition and its texts leave the cache on its final
 // release.
 //
 // Nothing throws but allocation. Lock order: the cache lock, then
@@ -48,6 +49,9 @@ public:
 private:
     CoordSysCache();
     static int compare(const void* probe, const void* item);
+    // The definition's identity (CoordSys::Cs::identity_), written on first
+    // need; under the cache's lock.
+    static const String& identityLocked(const CoordSys::Cs& cs);
     void rememberText(CoordSys::Cs* cs, const String& text, bool esriRetry);
     void removeLocked(const CoordSys::Cs* cs);
     // Takes the definition equal to probe out of the definitions when only

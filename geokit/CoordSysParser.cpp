@@ -2,14 +2,13 @@
 
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordSysSupport.h"
-#include "geokit/ProjContext.h"
+#include "geokit/ProjCrs.h"
 #include "geokit/SystemTextReader.h"
 #include "toolkit/wkt/WktCoordSys.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
-#include <proj.h>
 
 #include <algorithm>
 #include <array>
@@ -501,6 +500,9 @@ void Parser::fixWebMercatorAuxiliarySphere(int sphereType) {
     // conversion through WGS 84 goes to them, not to the ellipsoid's, which
     // would move latitudes by up to 20 km.
     copyGeographicPart();
+    // The ellipsoid read before this fix-up is gone: the system is on its
+    // sphere now.
+    readEllipsoid();
 }
 
 void Parser::fixRectifiedSkew() {
@@ -641,13 +643,7 @@ void Parser::makeProj4() {
 void Parser::makeProjection() {
     if (cs_->proj4.isEmpty())
         return;
-    const String definition = cs_->proj4 + " +type=crs";
-    toolkit::CriticalSectionLock projGuard(projLock());
-    cs_->projection = proj_create(projContext(), definition.c_str());
-    if (!cs_->projection) {
-        const char* message = projErrorText();
-        cs_->projError = *message ? message : unknownProjErrorText();
-    }
+    cs_->setProjection(ProjCrs::shared(cs_->proj4 + " +type=crs"));
 }
 
 // Page systems and local systems keep nothing beyond their text, unit and
