@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vantorel::geokit {
 
@@ -103,6 +104,31 @@ CoordSys::Cs* lookupDefinition(const String& text, bool retry, String& error) {
     if (!parsed)
         return nullptr;
     return cache.intern(parsed, text, retry, error);
+}
+
+// A PROJ definition's terms, sorted, with the WGS 84 datum spelled out as
+// the ellipsoid and the null shift PROJ expands it to: "+datum=WGS84" and
+// "+ellps=WGS84 +towgs84=0,0,0" define one system.
+std::vector<std::string> conversionTerms(const String& proj4) {
+    std::vector<std::string> terms;
+    std::string text(proj4.c_str());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        std::string term = text.substr(at, end - at);
+        at = end + 1;
+        if (term.empty() || term == "+no_defs" || term == "+type=crs")
+            continue;
+        if (term == "+datum=WGS84") {
+            terms.push_back("+ellps=WGS84");
+            term = "+towgs84=0,0,0";
+        } else if (term == "+towgs84=0,0,0,0,0,0,0") {
+            term = "+towgs84=0,0,0";
+        }
+        terms.push_back(term);
+    }
+    std::sort(terms.begin(), terms.end());
+    return terms;
 }
 
 } // namespace
@@ -219,6 +245,11 @@ bool CoordSys::isSame(const CoordSys& other) const {
     // names: they are the same system to every conversion.
     if (def_ && other.def_ && def_->projection && def_->projCrs_ == other.def_->projCrs_ &&
         def_->unit.factor() == other.def_->unit.factor())
+        return true;
+    // Nor does the spelling of one PROJ definition count.
+    if (def_ && other.def_ && def_->projection && other.def_->projection &&
+        def_->unit.factor() == other.def_->unit.factor() &&
+        conversionTerms(def_->proj4) == conversionTerms(other.def_->proj4))
         return true;
     const OGRSpatialReference* mine = def_ ? def_->srs : nullptr;
     const OGRSpatialReference* theirs = other.def_ ? other.def_->srs : nullptr;

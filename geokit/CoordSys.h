@@ -187,7 +187,8 @@ public:
     static String displayName(const String& text);
 
     // Whether the systems convert alike: one definition, one PROJ
-    // definition and unit, or GDAL finds them the same. Names, authority
+    // definition (however spelled: "+datum=WGS84" is "+ellps=WGS84
+    // +towgs84=0,0,0") and unit, or GDAL finds them the same. Names, authority
     // codes and axis order do not count.
     bool isSame(const CoordSys& other) const;
     bool isGeographic() const;

@@ -121,6 +121,35 @@ TEST(CoordSys, ErrorTexts) {
     EXPECT_NE(refused.error(), nullptr);
 }
 
+// Systems that convert alike are the same whatever their names or the
+// spelling of their PROJ definition; a real difference in the shift, the
+// ellipsoid or the projection is not.
+TEST(CoordSys, SameWhenTheyConvertAlike) {
+    const char* const wgs84Spelled = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],"
+                                     "TOWGS84[0,0,0,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.0174532925199433]]";
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"EPSG:4326", wgs84Spelled, true},
+        {"EPSG:4326", "+proj=longlat +ellps=WGS84 +towgs84=0,0,0 +no_defs", true},
+        {"EPSG:32633", "+proj=utm +zone=33 +ellps=WGS84 +towgs84=0,0,0,0,0,0,0 +units=m", true},
+        {"EPSG:4326", "+proj=longlat +ellps=WGS84 +towgs84=1,0,0 +no_defs", false},
+        {"EPSG:4326", "+proj=longlat +ellps=GRS80 +towgs84=0,0,0 +no_defs", false},
+        {"EPSG:32633", "EPSG:32632", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const CoordSys a{String(c.a)};
+        const CoordSys b{String(c.b)};
+        ASSERT_EQ(a.error(), nullptr);
+        ASSERT_EQ(b.error(), nullptr);
+        EXPECT_EQ(a.isSame(b), c.same);
+        EXPECT_EQ(b.isSame(a), c.same);
+    }
+}
+
 TEST(CoordSys, EqualTextsShareOneDefinition) {
     CoordSys first("EPSG:32633");
     const CoordSys::Cs* shared = first.def();
