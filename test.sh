@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, in phases: the set-up,
 # the AddressSanitizer/UBSan build with its suite (fuzz corpora replayed with
-# it) and its window tests, then the ThreadSanitizer build with the
-# concurrency tests. A failing phase does not stop the ones after it: each
+# it) and its window tests, the ThreadSanitizer build with the concurrency
+# tests, then the optimised build ./run.sh stages, compiled once with its
+# warnings as errors (the optimiser warns about what no other build sees).
+# A failing phase does not stop the ones after it: each
 # prints a header, and the run ends with a line per phase and the totals,
 # "N passed, N failed" (", N skipped" when some were). Exits non-zero when a
 # phase failed.
@@ -124,6 +126,7 @@ for kind in test thread; do
     skip_phase "tests: concurrency under ThreadSanitizer" "the thread build failed"
   fi
 done
+run_phase "build: release" env VANTOREL_WERROR=ON scripts/build.sh release
 
 printf '\n==== summary ====\n'
 for i in "${!phase_names[@]}"; do

@@ -1,16 +1,16 @@
 # Shared build helpers: one library target per folder, one test executable per
 # folder (and one for its stress tests), warnings on everywhere.
 
-# Warnings are errors in our own code built with GCC, the compiler of every
-# build but the libFuzzer and ThreadSanitizer ones (clang: there only what
-# clang refuses stops the build). GCC 12 reports std::function members inside
-# std::regex as maybe uninitialised once sanitizers instrument the code (a
-# false positive in the standard library), so that one check stays off in
-# sanitizer builds.
-# The optimised build a user makes (./run.sh) turns VANTOREL_WERROR off: its
-# optimiser warns about things no build the tests run sees, and a warning
-# there must not stop a user's build while the tested builds pass.
-option(VANTOREL_WERROR "Stop the build on a warning in our own code (GCC)" ON)
+# Warnings are shown everywhere; they stop the build only when asked for
+# (VANTOREL_WERROR=ON), as every build that scripts/build.sh makes does: a
+# plain configure, a packager's say, builds whatever its compiler's version
+# warns about. The option applies to our own code built with GCC, the
+# compiler of every build but the libFuzzer and ThreadSanitizer ones (clang:
+# there only what clang refuses stops the build). GCC 12 reports
+# std::function members inside std::regex as maybe uninitialised once
+# sanitizers instrument the code (a false positive in the standard library),
+# so that one check stays off in sanitizer builds.
+option(VANTOREL_WERROR "Stop the build on a warning in our own code (GCC)" OFF)
 set(VANTOREL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND VANTOREL_WERROR)
   list(APPEND VANTOREL_WARNINGS -Werror)

@@ -162,20 +162,19 @@ public:
             chars_[size_++] = *text++;
     }
     // The value as "%.<digits>lld" writes it: at least that many digits.
+    // The sign is put from the value, not read back from the written
+    // digits: those are only as many as to_chars wrote.
     void putWhole(long long value, size_t digits) {
-        char buffer[24];
-        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
-        const char* start = buffer;
-        size_t length = size_t(written.ptr - buffer);
-        if (*start == '-') {
+        if (value < 0)
             put('-');
-            ++start;
-            --length;
-        }
+        const unsigned long long magnitude =
+            value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
+        char buffer[24];
+        const size_t length = size_t(std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr - buffer);
         for (size_t i = length; i < digits; ++i)
             put('0');
         for (size_t i = 0; i < length; ++i)
-            put(start[i]);
+            put(buffer[i]);
     }
     // units / 10^decimals (units not negative, decimals at most 3) as
     // appendFixed writes that quotient with those decimals and zeros in

@@ -6,10 +6,14 @@
 #            so that every run also shows what clang refuses (the libFuzzer
 #            build's compiler) in the libraries those tests link
 #   release  the optimised build that ./run.sh stages, without tests; its
-#            warnings do not stop it (the tested builds treat them as errors)
+#            warnings do not stop it unless asked for (./test.sh asks)
 #   fuzzer   clang's libFuzzer programs (see scripts/fuzz.sh)
 # Usage: scripts/build.sh KIND [ninja targets...]
 # VANTOREL_JOBS sets the number of parallel jobs (default: every core).
+# VANTOREL_WERROR=ON|OFF decides whether a warning in our own code stops the
+# build (CMake option VANTOREL_WERROR; GCC builds). Unset, a folder configured
+# now gets ON, but for release (OFF: a user's build must not stop on what a
+# newer compiler warns about), and a configured folder keeps what it has.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -22,11 +26,19 @@ case "$kind" in
   test)    options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=address) ;;
   thread)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=thread
                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  release) options=(-DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_WERROR=OFF) ;;
+  release) options=(-DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF) ;;
   fuzzer)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=fuzzer
                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
+werror_default=ON
+[ "$kind" = release ] && werror_default=OFF
+werror=${VANTOREL_WERROR:-}
+case "$werror" in
+  ""|ON|OFF) ;;
+  *) echo "VANTOREL_WERROR must be ON or OFF, not: $werror" >&2; exit 2 ;;
+esac
+options+=(-DVANTOREL_WERROR="${werror:-$werror_default}")
 
 # Compiler results are shared between clones of the repository. ccache
 # caches sources compiled with a precompiled header only when told that
@@ -53,6 +65,12 @@ if [ ! -f "$dir/build.ninja" ]; then
   if ! cmake -S . -B "$dir" -G Ninja "${options[@]}" > "$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
     rm -f "$dir/build.ninja"
+    exit 1
+  fi
+elif [ -n "$werror" ] && ! grep -q "^VANTOREL_WERROR:BOOL=$werror\$" "$dir/CMakeCache.txt"; then
+  echo "Configuring build/$kind again with VANTOREL_WERROR=$werror"
+  if ! cmake -DVANTOREL_WERROR="$werror" "$dir" > "$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log" >&2
     exit 1
   fi
 fi
