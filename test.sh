@@ -126,7 +126,23 @@ for kind in test thread; do
     skip_phase "tests: concurrency under ThreadSanitizer" "the thread build failed"
   fi
 done
-run_phase "build: release" env VANTOREL_WERROR=ON scripts/build.sh release
+# The optimised build ./run.sh makes, compiled as a user's is (a warning does
+# not stop it, so ./run.sh reuses it as it stands), and failed here when the
+# optimiser warned: a fresh clone compiles every source, and ccache replays
+# the warnings of sources it had compiled before.
+release_build_without_warnings() {
+  local log status
+  log=$(mktemp "${TMPDIR:-/tmp}/release-build.XXXXXX")
+  VANTOREL_WERROR=OFF scripts/build.sh release 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  if grep -q "warning:" "$log"; then
+    echo "the optimised build printed the warnings above: mend them"
+    status=1
+  fi
+  rm -f "$log"
+  return "$status"
+}
+run_phase "build: release" release_build_without_warnings
 
 printf '\n==== summary ====\n'
 for i in "${!phase_names[@]}"; do
