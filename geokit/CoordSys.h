@@ -15,9 +15,10 @@
 // definition lives. A definition outlives its last holder for a while: the
 // cache keeps the 16 most recently released ones (one reference each, the
 // oldest dropped first), so that a system dropped and read again soon (a map
-// frame opened again, a code converted again) is not parsed again. A kept definition is found only by the texts it was
-// read from: a new text equal to it gets a definition of its own (with its
-// own names), as when nothing equal is held. Kept definitions live at most
+// frame opened again, a code converted again) is not parsed again. A kept
+// definition is found only by the texts it was read from: a new text equal
+// to it gets a definition of its own (with its own names), as when nothing
+// equal is held. Kept definitions live at most
 // until the process ends.
 //
 // Two page systems carry no spatial reference: "PDF" and the translated
