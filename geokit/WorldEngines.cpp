@@ -1,50 +1,20 @@
 #include "geokit/WorldEngines.h"
 
-#include <unordered_map>
+#include "geokit/SharedByKey.h"
 
 namespace vantorel::geokit {
 
-namespace {
-
-// Engines by definition. An entry's definition lives while its engines do
-// (they hold the system), so a live entry's address names that definition
-// alone; an expired entry is replaced when its address comes again.
-class EngineCache {
-public:
-    std::shared_ptr<const WorldEngines> forSystem(const CoordSys& world) {
-        const CoordSys::Cs* def = world.def();
-        if (!def)
-            return std::make_shared<const WorldEngines>(world);
-        const std::lock_guard<std::mutex> guard(lock_);
-        std::weak_ptr<const WorldEngines>& slot = entries_[def];
-        if (auto kept = slot.lock())
-            return kept;
-        auto made = std::make_shared<const WorldEngines>(world);
-        slot = made;
-        if (++insertions_ % kPruneEvery == 0)
-            pruneExpired();
-        return made;
-    }
-
-private:
-    static constexpr unsigned kPruneEvery = 256;
-
-    void pruneExpired() {
-        for (auto it = entries_.begin(); it != entries_.end();)
-            it = it->second.expired() ? entries_.erase(it) : std::next(it);
-    }
-
-    std::mutex lock_;
-    std::unordered_map<const CoordSys::Cs*, std::weak_ptr<const WorldEngines>> entries_;
-    unsigned insertions_ = 0;
-};
-
-} // namespace
-
 std::shared_ptr<const WorldEngines> WorldEngines::forSystem(const CoordSys& world) {
-    // Never destroyed: map frames may be made while statics are destroyed.
-    static EngineCache* cache = new EngineCache();
-    return cache->forSystem(world);
+    const CoordSys::Cs* def = world.def();
+    if (!def)
+        return std::make_shared<const WorldEngines>(world);
+    // Engines by definition. An entry's definition lives while its engines
+    // do (they hold the system), so a live entry's address names that
+    // definition alone; an expired entry is replaced when its address comes
+    // again. Never destroyed: map frames may be made while statics are
+    // destroyed.
+    static auto* const engines = new SharedByKey<const CoordSys::Cs*, WorldEngines>;
+    return engines->get(def, [&] { return std::make_shared<const WorldEngines>(world); });
 }
 
 WorldEngines::WorldEngines(const CoordSys& world) : world_(world) {}
