@@ -1,11 +1,12 @@
-# Coordinate-system tables read at run time: utm.csv, stateplaneCR.csv and
-# preferred_towgs84.csv, derived from PROJ's proj.db and GDAL's stateplane.csv.
+# Coordinate-system tables read at run time: utm.csv, stateplaneCR.csv,
+# preferred_towgs84.csv and wgs84_links.txt, derived from PROJ's proj.db and GDAL's stateplane.csv.
 set(crs_tables_proj_db /usr/share/proj/proj.db CACHE FILEPATH "PROJ's database")
 set(crs_tables_stateplane /usr/share/gdal/stateplane.csv CACHE FILEPATH "GDAL's State Plane zone table")
 set(crs_tables_outputs
   ${VANTOREL_COMMON_BUILD_DIR}/utm.csv
   ${VANTOREL_COMMON_BUILD_DIR}/stateplaneCR.csv
-  ${VANTOREL_COMMON_BUILD_DIR}/preferred_towgs84.csv)
+  ${VANTOREL_COMMON_BUILD_DIR}/preferred_towgs84.csv
+  ${VANTOREL_COMMON_BUILD_DIR}/wgs84_links.txt)
 add_custom_command(
   OUTPUT ${crs_tables_outputs}
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/generate_crs_tables.py

@@ -599,14 +599,15 @@ void Parser::readZoneKind() {
 // with the shift of the one Helmert transformation an operation search of
 // PROJ's database finds for its datum and area, if any: many database
 // queries, most of a first parse. A datum the database links to WGS 84 by
-// no transformation at all cannot get one, and the system is written as
-// the search would leave it, without searching.
+// no transformation that could be a shift, from the authorities the search
+// takes for the system, cannot get one (datumMayShiftToWgs84), and the
+// system is written as the search would leave it, without searching.
 bool Parser::shiftSearchFindsNothing() const {
     if (cs_->hasTowgs84 || srs_->IsCompound() || !(srs_->IsProjected() || srs_->IsGeographic()))
         return false;
     const char* authority = srs_->GetAuthorityName("DATUM");
     const char* code = srs_->GetAuthorityCode("DATUM");
-    return authority && code && !datumMayShiftToWgs84(authority, code);
+    return authority && code && !datumMayShiftToWgs84(authority, code, srs_->GetAuthorityName(nullptr));
 }
 
 void Parser::makeProj4() {

@@ -6,16 +6,15 @@
 #include <cpl_conv.h>
 #include <cpl_csv.h>
 #include <proj.h>
-#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vantorel::geokit {
@@ -84,8 +83,13 @@ bool listedWithName(const char* table, const char* keyField, long code, const ch
     return name && *name;
 }
 
-// Datums linked to WGS 84 by a transformation of PROJ's database, read at
-// once: a few thousand rows, fewer milliseconds than one operation search.
+// The datums of wgs84_links.txt, the table made from PROJ's database when
+// the system was built. It holds only for that database: its size and
+// every entry of its metadata (the versions of PROJ and of each authority's
+// data) are in the table and checked against the database PROJ opened,
+// through PROJ's own connection; reading the database ourselves would cost
+// more than most first parses. When they differ, or the table is missing,
+// every datum may shift and GDAL searches as it would without the table.
 class Wgs84Links {
 public:
     static const Wgs84Links& instance() {
@@ -93,113 +97,96 @@ public:
         return *links;
     }
 
-    bool mayShift(const std::string& datum) const {
+    bool mayShift(const std::string& datum, const std::string& systemAuthority) const {
         if (!read_)
             return true;
-        for (const std::string& relative : family(datum))
-            if (linked_.count(relative))
+        const auto links = linked_.find(datum);
+        if (links == linked_.end())
+            return false;
+        const std::vector<std::string>& allowed = searchAuthorities(systemAuthority);
+        if (allowed.empty() || contains(allowed, "any") || contains(links->second, "*"))
+            return true;
+        for (const std::string& authority : links->second)
+            if (contains(allowed, authority))
                 return true;
         return false;
     }
 
 private:
     Wgs84Links() {
+        std::ifstream table(commonDataFile("wgs84_links.txt"));
+        std::string line;
+        bool sameDatabase = table.is_open();
+        while (sameDatabase && std::getline(table, line)) {
+            const std::vector<std::string> fields = split(line, '\t');
+            if (fields[0] == "datum" && fields.size() == 3)
+                linked_[fields[1]] = split(fields[2], ',');
+            else if (fields[0] == "search-authorities" && fields.size() == 3)
+                searchAuthorities_[fields[1]] = fields[2].empty() ? std::vector<std::string>() : split(fields[2], ',');
+            else if (fields[0] == "database-size" && fields.size() == 2)
+                sameDatabase = databaseSize() == fields[1];
+            else if (fields[0] == "metadata" && fields.size() == 3)
+                sameDatabase = databaseMetadata(fields[1].c_str()) == fields[2];
+            else
+                sameDatabase = false;
+        }
+        read_ = sameDatabase && table.eof() && searchAuthorities_.count("*");
+        if (!read_) {
+            linked_.clear();
+            searchAuthorities_.clear();
+        }
+    }
+
+    static bool contains(const std::vector<std::string>& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
+
+    static std::vector<std::string> split(const std::string& text, char separator) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
+            fields.push_back(text.substr(start, at - start));
+            start = at + 1;
+        }
+        fields.push_back(text.substr(start));
+        return fields;
+    }
+
+    // The authorities the search takes transformations from for a system of
+    // that authority; empty for every authority.
+    const std::vector<std::string>& searchAuthorities(const std::string& systemAuthority) const {
+        const auto found = searchAuthorities_.find(systemAuthority);
+        return found != searchAuthorities_.end() ? found->second : searchAuthorities_.at("*");
+    }
+
+    // The size in bytes of the database PROJ opened, as text; empty when
+    // unknown.
+    static std::string databaseSize() {
         std::string path;
         {
             toolkit::CriticalSectionLock guard(projLock());
             const char* found = proj_context_get_database_path(projContext());
             path = found ? found : "";
         }
-        sqlite3* db = nullptr;
-        if (!path.empty() &&
-            sqlite3_open_v2(immutableSqliteUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-                SQLITE_OK)
-            read_ = read(db);
-        sqlite3_close(db);
+        struct stat info;
+        if (path.empty() || stat(path.c_str(), &info) != 0)
+            return std::string();
+        return std::to_string(static_cast<long long>(info.st_size));
     }
 
-    // "authority:code" of the columns of every row.
-    static bool rows(sqlite3* db, const char* sql, const std::function<void(const std::string*)>& row) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement);
-            return false;
-        }
-        const int keys = sqlite3_column_count(statement) / 2;
-        std::string key[2];
-        int result;
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-            for (int i = 0; i < keys && i < 2; ++i) {
-                const auto* authority = sqlite3_column_text(statement, 2 * i);
-                const auto* code = sqlite3_column_text(statement, 2 * i + 1);
-                key[i] = std::string(authority ? reinterpret_cast<const char*>(authority) : "") + ":" +
-                         (code ? reinterpret_cast<const char*>(code) : "");
-            }
-            row(key);
-        }
-        sqlite3_finalize(statement);
-        return result == SQLITE_DONE;
-    }
-
-    bool read(sqlite3* db) {
-        bool ok = rows(db,
-                       "SELECT ensemble_auth_name, ensemble_code, member_auth_name, member_code "
-                       "FROM geodetic_datum_ensemble_member",
-                       [this](const std::string* key) {
-                           members_[key[0]].push_back(key[1]);
-                           ensembles_[key[1]].push_back(key[0]);
-                       });
-        std::unordered_map<std::string, std::string> datumOf;
-        ok = ok && rows(db, "SELECT auth_name, code, datum_auth_name, datum_code FROM geodetic_crs",
-                        [&datumOf](const std::string* key) { datumOf[key[0]] = key[1]; });
-        std::unordered_set<std::string> wgs84;
-        for (const std::string& datum : family("EPSG:6326"))
-            wgs84.insert(datum);
-        linked_ = wgs84;
-        auto link = [&](const std::string* key) {
-            const auto source = datumOf.find(key[0]);
-            const auto target = datumOf.find(key[1]);
-            if (source == datumOf.end() || target == datumOf.end())
-                return;
-            if (wgs84.count(target->second))
-                linked_.insert(source->second);
-            if (wgs84.count(source->second))
-                linked_.insert(target->second);
-        };
-        for (const char* table : {"helmert_transformation_table", "other_transformation", "concatenated_operation"}) {
-            const std::string sql = std::string("SELECT source_crs_auth_name, source_crs_code, target_crs_auth_name, "
-                                                "target_crs_code FROM ") +
-                                    table;
-            ok = ok && rows(db, sql.c_str(), link);
-        }
-        return ok;
-    }
-
-    // The datum, its members when it is an ensemble, the ensembles it
-    // belongs to and their other members.
-    std::vector<std::string> family(const std::string& datum) const {
-        std::vector<std::string> out{datum};
-        auto add = [&out](const std::unordered_map<std::string, std::vector<std::string>>& map,
-                          const std::string& key) {
-            const auto found = map.find(key);
-            if (found != map.end())
-                out.insert(out.end(), found->second.begin(), found->second.end());
-        };
-        add(members_, datum);
-        const auto ensembles = ensembles_.find(datum);
-        if (ensembles != ensembles_.end()) {
-            for (const std::string& ensemble : ensembles->second) {
-                out.push_back(ensemble);
-                add(members_, ensemble);
-            }
-        }
-        return out;
+    // A metadata entry of the database PROJ opened; a text no entry has
+    // when there is none.
+    static std::string databaseMetadata(const char* key) {
+        toolkit::CriticalSectionLock guard(projLock());
+        const char* value = proj_context_get_database_metadata(projContext(), key);
+        return value ? value : "\t(none)";
     }
 
     bool read_ = false;
-    std::unordered_map<std::string, std::vector<std::string>> members_;
-    std::unordered_map<std::string, std::vector<std::string>> ensembles_;
-    std::unordered_set<std::string> linked_;
+    // The authorities of the transformations that link each datum, "*" for
+    // WGS 84's own.
+    std::unordered_map<std::string, std::vector<std::string>> linked_;
+    std::unordered_map<std::string, std::vector<std::string>> searchAuthorities_;
 };
 
 } // namespace
@@ -236,12 +223,12 @@ bool preferredTowgs84(long geogcsCode, double shift[7]) {
     return true;
 }
 
-bool datumMayShiftToWgs84(const char* authority, const char* code) {
-    // WGS 84's own datum is answered without reading the database: the
-    // most common datum of all need not pay for it.
+bool datumMayShiftToWgs84(const char* authority, const char* code, const char* systemAuthority) {
+    // WGS 84's own datum is answered without reading the table: the most
+    // common datum of all need not pay for it.
     if (!authority || !code || (std::strcmp(authority, "EPSG") == 0 && std::strcmp(code, "6326") == 0))
         return true;
-    return Wgs84Links::instance().mayShift(std::string(authority) + ":" + code);
+    return Wgs84Links::instance().mayShift(std::string(authority) + ":" + code, systemAuthority ? systemAuthority : "");
 }
 
 std::string immutableSqliteUri(const std::string& path) {

@@ -1,7 +1,7 @@
 #pragma once
 // The tables coordinate systems consult, found in the common data folder
-// (VANTOREL_COMMON_DIR): utm.csv, stateplaneCR.csv, preferred_towgs84.csv and
-// datums.csv; and what PROJ's database says of datum shifts to WGS 84.
+// (VANTOREL_COMMON_DIR): utm.csv, stateplaneCR.csv, preferred_towgs84.csv,
+// datums.csv and wgs84_links.txt (which datums may shift to WGS 84).
 // Answer only after CoordSys::supportFilesPresent() returned true. Every
 // function is thread-safe.
 
@@ -23,17 +23,18 @@ bool isStatePlaneCode(long epsgCode);
 // ppm) of an EPSG geographic system; false when the table has none.
 bool preferredTowgs84(long geogcsCode, double shift[7]);
 
-// Whether PROJ's database holds any transformation (Helmert, other or
-// concatenated, deprecated ones too) between a system on the datum, or on
-// a datum of its ensemble, and a system on WGS 84 or a datum of its
-// ensemble; true also for WGS 84's own datums. Only such a transformation
-// can give a system of that datum the TOWGS84 clause GDAL looks for (with
-// an operation search that costs PROJ many database queries) when it writes
-// a PROJ string: false means that search finds none. The datum is given by
-// its authority and code as GDAL reports them. True when the database
-// cannot be read, so that callers search as before. The database is read
-// once per process, on the first call.
-bool datumMayShiftToWgs84(const char* authority, const char* code);
+// Whether GDAL's search of PROJ's database for a WGS 84 shift, which it runs
+// (with many database queries) when it writes a system that has an
+// authority code but no shift as a PROJ text, may find one for a system on
+// the datum; false means the search finds none. The datum is given by its
+// authority and code as GDAL reports them, and the system's own authority
+// (GDAL's authority of the whole system, empty or null for none): the
+// search takes transformations only from the authorities PROJ prefers for
+// it. Answered from wgs84_links.txt (data/generate_crs_tables.py says what
+// it lists), read on the first call; true for every datum when the table
+// is missing or was made from another database than the one PROJ opened,
+// so that callers search.
+bool datumMayShiftToWgs84(const char* authority, const char* code, const char* systemAuthority);
 
 // An SQLite URI for a database file that nothing writes while the system
 // runs, declared immutable: without the declaration every statement would

@@ -1,5 +1,6 @@
 #include "geokit/CoordSys.h"
 
+#include "geokit/CoordSysSupport.h"
 #include "geokit/CtEngine.h"
 #include "geokit/tests/PointOracles.h"
 #include "testsupport/Command.h"
@@ -465,14 +466,19 @@ TEST(CoordSys, DefinitionsNamingFilesAreRefused) {
 
 // GDAL writes a code's PROJ string with the WGS 84 shift an operation
 // search finds; the parser leaves the search out for datums PROJ's
-// database links to WGS 84 by no transformation. Codes without a preferred
-// shift or other fix-up read exactly as GDAL writes them, searching:
-// datums with no link (some on prime meridians other than Greenwich, some
-// ensemble members), and datums whose search finds a shift (NTF, in grads
-// and in metres) or finds several and keeps none.
+// database links to WGS 84 by no transformation that could be a shift.
+// Codes without a preferred shift or other fix-up read exactly as GDAL
+// writes them, searching: datums with no link (some on prime meridians
+// other than Greenwich, some ensemble members), datums linked only by
+// offsets (Anguilla 1957), by grids and concatenated grids (ATS77, NAD27
+// (CGQ77)), through their ensemble (ETRF91) or by another authority's
+// transformation (NAD83(CORS96) for an EPSG system), and datums whose search
+// finds a shift (NTF, in grads and in metres; Batavia (Jakarta) through a
+// longitude rotation) or finds several and keeps none.
 TEST(CoordSys, ProjStringsAgreeWithGdalsSearchForAShift) {
     const char* const codes[] = {"EPSG:22414", "EPSG:9488", "EPSG:5362", "EPSG:4903", "EPSG:2360", "EPSG:8949",
-                                 "EPSG:4807", "EPSG:27572", "EPSG:6816", "EPSG:4122", "ESRI:102003"};
+                                 "EPSG:4807", "EPSG:27572", "EPSG:6816", "EPSG:4122", "ESRI:102003", "EPSG:4600",
+                                 "EPSG:2035", "EPSG:9061", "EPSG:4813"};
     for (const char* code : codes) {
         SCOPED_TRACE(code);
         OGRSpatialReference srs;
@@ -487,6 +493,22 @@ TEST(CoordSys, ProjStringsAgreeWithGdalsSearchForAShift) {
         ASSERT_EQ(system.error(), nullptr);
         EXPECT_EQ(system.def()->proj4.toStdString(), expected);
     }
+}
+
+// The table of datums that may shift to WGS 84 holds for the database PROJ
+// opened (else every datum would answer yes): it rules out the datums the
+// test above reads without a search, NAD83(CORS96) for an EPSG system (only
+// an ESRI transformation links it), and keeps those linked by a Helmert
+// transformation, their own or a member's, or through a longitude rotation.
+TEST(CoordSys, Wgs84LinksTableHoldsForTheDatabase) {
+    using vantorel::geokit::datumMayShiftToWgs84;
+    ASSERT_TRUE(CoordSys::supportFilesPresent());
+    for (const char* datum : {"6122", "6600", "6609", "1180", "1133"})
+        EXPECT_FALSE(datumMayShiftToWgs84("EPSG", datum, "EPSG")) << datum;
+    for (const char* datum : {"6326", "6258", "6813", "6807", "6277"})
+        EXPECT_TRUE(datumMayShiftToWgs84("EPSG", datum, "EPSG")) << datum;
+    EXPECT_TRUE(datumMayShiftToWgs84("EPSG", "1133", "ESRI"));
+    EXPECT_TRUE(datumMayShiftToWgs84("EPSG", "1133", nullptr));
 }
 
 // The vertical near-side perspective, which GDAL reads from WKT 1 and PROJ
