@@ -51,14 +51,14 @@ def minima(rows, time_key):
 
 def print_ratios(times, fastest):
     width = max((len(name) for name in times), default=10)
-    header = "median" + ("        min" if fastest else "")
-    print(f"{'':<{width}}  {header:>12}")
-    for name, (time, unit) in times.items():
+    header = f"{'median':>12}" + (f" {'min':>12}" if fastest else "")
+    print(f"{'':<{width}}  {header}")
+    for name, (time, unit) in sorted(times.items()):
         low = f" {fastest[name][0]:12.1f}" if name in fastest else ""
         print(f"{name:<{width}}  {time:12.1f}{low} {unit}")
     print()
     pattern = re.compile(r"^(BM_.+)_Ours(.*)$")
-    for name, (ours, unit) in times.items():
+    for name, (ours, unit) in sorted(times.items()):
         match = pattern.match(name)
         if not match:
             continue
