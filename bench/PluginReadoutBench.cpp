@@ -1,16 +1,22 @@
-// The coordinate readout on a cursor move over a UTM map frame, beside its
-// peer, one raw PROJ proj_trans of the same point into WGS 84 (the
-// transformation made once, before timing):
+// The coordinate readout on a cursor move over a map frame, beside its peer,
+// PROJ's proj_trans of the same point (the transformation made once, before
+// timing):
 // - BM_Readout*: one CoordinateReadout::update of a record filled before
-//   timing, in each notation of the readout;
-// - BM_CursorMove*: one move as the plug-in makes it, over a row of page
-//   points: the cursor record filled as the cursor helpers fill it
+//   timing, over a UTM frame, in each notation of the readout; the peer
+//   converts the point into WGS 84;
+// - BM_CursorMove<Frame><Display>: one move as the plug-in makes it, over a
+//   row of page points of a frame of each kind (UTM zone 33 north on WGS 84,
+//   Web Mercator, Lambert conformal conic, geographic WGS 84, the British
+//   grid): the cursor record filled as the cursor helpers fill it
 //   (libacro::locateCursor after the host's device-to-page step: the hit
-//   test of the map frame's outline, the page point into WGS 84 and into
-//   the frame's own system), then the update of one readout in degrees and
+//   test of the map frame's outline, the page point into WGS 84 and into the
+//   frame's own system), then the update of one readout in degrees and
 //   minutes or in MGRS, or of both mini displays' readouts as the default
 //   preferences set them up (WGS 84 in degrees and minutes, MGRS). The peer
-//   converts the same world points, one proj_trans each.
+//   converts the same world points, one proj_trans each, into WGS 84
+//   latitude and longitude, what both displays write; over the geographic
+//   frame, which already is WGS 84 (PROJ's conversion does nothing), into
+//   the points' UTM zone, whose metres the MGRS display writes.
 
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
@@ -48,17 +54,34 @@ const bool environmentSet = [] {
     return true;
 }();
 
-// A 200 by 150 point page over 6 by 4.5 km of UTM zone 33 north.
-struct UtmPage {
-    UtmPage() : frame(nullptr) {
-        frame.setCoordSys("EPSG:32633");
+// A map frame over a 200 by 150 point page: page point (x, y) lies at
+// origin + step * (x, y) in the frame's system.
+struct FrameKind {
+    const char* system;
+    double originX, originY;
+    double step;
+    // What the peer converts the frame's points into.
+    const char* peerTarget;
+};
+
+// Each over about 6 by 4.5 km: UTM zone 33 north, Web Mercator and
+// geographic WGS 84 over Austria (in zone 33), Lambert-93 over the Paris
+// basin, the British grid over London.
+const FrameKind kUtmFrame{"EPSG:32633", 500010, 5295520, 30, "EPSG:4326"};
+const FrameKind kWebMercatorFrame{"EPSG:3857", 1670010, 6070020, 45, "EPSG:4326"};
+const FrameKind kLambertFrame{"EPSG:2154", 650010, 6860020, 30, "EPSG:4326"};
+const FrameKind kGeographicFrame{"EPSG:4326", 15.0001, 47.8001, 0.0004, "EPSG:32633"};
+const FrameKind kBritishGridFrame{"EPSG:27700", 530010, 180020, 30, "EPSG:4326"};
+
+struct FramePage {
+    explicit FramePage(const FrameKind& frameKind) : kind(frameKind), frame(nullptr) {
+        frame.setCoordSys(kind.system);
         yanal::Polygon page, world;
-        for (const yanal::Point& p : {yanal::Point(0, 0), yanal::Point(200, 0), yanal::Point(200, 150)}) {
+        for (const yanal::Point& p :
+             {yanal::Point(0, 0), yanal::Point(200, 0), yanal::Point(200, 150), yanal::Point(0, 150)}) {
             page.add(p);
-            world.add(yanal::Point(500010 + p.x * 30, 5295520 + p.y * 30));
+            world.add(worldOf(p));
         }
-        page.add(yanal::Point(0, 150));
-        world.add(yanal::Point(500010, 5295520 + 150 * 30));
         yanal::Transform pageToWorld;
         yanal::fitTransform(page, world, pageToWorld);
         frame.setPageToWorld(pageToWorld);
@@ -105,10 +128,11 @@ struct UtmPage {
         record.mapframePoint = frame.pageToMapframe(x, y, record.pagePoint3.z);
     }
 
-    static yanal::Point worldOf(const yanal::Point& page) {
-        return yanal::Point(500010 + page.x * 30, 5295520 + page.y * 30);
+    yanal::Point worldOf(const yanal::Point& page) const {
+        return yanal::Point(kind.originX + page.x * kind.step, kind.originY + page.y * kind.step);
     }
 
+    const FrameKind& kind;
     Mapframe frame;
 };
 
@@ -122,7 +146,7 @@ std::vector<yanal::Point> movePoints() {
 }
 
 void readout(benchmark::State& state, const String& systemText) {
-    const UtmPage page;
+    const FramePage page(kUtmFrame);
     const CursorLocation location = page.locate(100.13, 75.29);
     CoordinateReadout readout(2, host::PDDoc());
     if (!systemText.isEmpty())
@@ -134,17 +158,37 @@ void readout(benchmark::State& state, const String& systemText) {
     }
 }
 
-// One raw PROJ conversion of the same point, UTM 33 north into WGS 84.
+// A PROJ transformation, made with the axis order of the points (easting
+// or longitude first).
+class RawProj {
+public:
+    RawProj(const char* source, const char* target) : context_(proj_context_create()) {
+        PJ* raw = proj_create_crs_to_crs(context_, source, target, nullptr);
+        transformation_ = proj_normalize_for_visualization(context_, raw);
+        proj_destroy(raw);
+    }
+    ~RawProj() {
+        proj_destroy(transformation_);
+        proj_context_destroy(context_);
+    }
+    RawProj(const RawProj&) = delete;
+    RawProj& operator=(const RawProj&) = delete;
+
+    PJ* transformation() const { return transformation_; }
+
+private:
+    PJ_CONTEXT* context_;
+    PJ* transformation_ = nullptr;
+};
+
+// One raw PROJ conversion of the readout's point, UTM 33 north into WGS 84.
 void rawProj(benchmark::State& state) {
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* raw = proj_create_crs_to_crs(context, "EPSG:32633", "EPSG:4326", nullptr);
-    PJ* transformation = proj_normalize_for_visualization(context, raw);
-    proj_destroy(raw);
-    const PJ_COORD point = proj_coord(500010 + 100.13 * 30, 5295520 + 75.29 * 30, 0, 0);
+    const FramePage page(kUtmFrame);
+    const RawProj proj(kUtmFrame.system, "EPSG:4326");
+    const yanal::Point world = page.worldOf(yanal::Point(100.13, 75.29));
+    const PJ_COORD point = proj_coord(world.x, world.y, 0, 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(proj_trans(transformation, PJ_FWD, point));
-    proj_destroy(transformation);
-    proj_context_destroy(context);
+        benchmark::DoNotOptimize(proj_trans(proj.transformation(), PJ_FWD, point));
 }
 
 // The mini displays' preferences as a first start leaves them.
@@ -156,9 +200,9 @@ void useDefaultMiniPreferences() {
 }
 
 // One move: the record filled at the next point, then each readout updated.
-void cursorMoves(benchmark::State& state, const std::vector<String>& systemTexts) {
+void cursorMoves(benchmark::State& state, const FrameKind& kind, const std::vector<String>& systemTexts) {
     useDefaultMiniPreferences();
-    const UtmPage page;
+    const FramePage page(kind);
     const std::vector<yanal::Point> points = movePoints();
     std::vector<std::unique_ptr<CoordinateReadout>> readouts;
     for (size_t i = 0; i < systemTexts.size(); ++i) {
@@ -183,39 +227,62 @@ void cursorMoves(benchmark::State& state, const std::vector<String>& systemTexts
     }
 }
 
-// proj_trans of the world points of the same moves.
-void rawProjMoves(benchmark::State& state) {
-    PJ_CONTEXT* context = proj_context_create();
-    PJ* raw = proj_create_crs_to_crs(context, "EPSG:32633", "EPSG:4326", nullptr);
-    PJ* transformation = proj_normalize_for_visualization(context, raw);
-    proj_destroy(raw);
+// proj_trans of the world points of the same moves into the frame's peer
+// target.
+void rawProjMoves(benchmark::State& state, const FrameKind& kind) {
+    const FramePage page(kind);
+    const RawProj proj(kind.system, kind.peerTarget);
     std::vector<PJ_COORD> world;
     for (const yanal::Point& p : movePoints()) {
-        const yanal::Point w = UtmPage::worldOf(p);
+        const yanal::Point w = page.worldOf(p);
         world.push_back(proj_coord(w.x, w.y, 0, 0));
     }
     size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(proj_trans(transformation, PJ_FWD, world[next]));
+        benchmark::DoNotOptimize(proj_trans(proj.transformation(), PJ_FWD, world[next]));
         next = next + 1 == world.size() ? 0 : next + 1;
     }
-    proj_destroy(transformation);
-    proj_context_destroy(context);
 }
 
-void BM_CursorMoveDegreesMinutes_Ours(benchmark::State& state) { cursorMoves(state, {"EPSG:4326"}); }
-void BM_CursorMoveMgrs_Ours(benchmark::State& state) {
-    cursorMoves(state, {UserPreferences::defaultMini2ProjectionWkt()});
+const std::vector<String>& degreesMinutesDisplay() {
+    static const std::vector<String> texts{"EPSG:4326"};
+    return texts;
 }
-void BM_CursorMoveBothMiniDisplays_Ours(benchmark::State& state) {
-    cursorMoves(state, {"EPSG:4326", UserPreferences::defaultMini2ProjectionWkt()});
+const std::vector<String>& mgrsDisplay() {
+    static const std::vector<String> texts{UserPreferences::defaultMini2ProjectionWkt()};
+    return texts;
 }
-BENCHMARK(BM_CursorMoveDegreesMinutes_Ours);
-BENCHMARK(BM_CursorMoveMgrs_Ours);
-BENCHMARK(BM_CursorMoveBothMiniDisplays_Ours);
-BENCHMARK(rawProjMoves)->Name("BM_CursorMoveDegreesMinutes_Peer");
-BENCHMARK(rawProjMoves)->Name("BM_CursorMoveMgrs_Peer");
-BENCHMARK(rawProjMoves)->Name("BM_CursorMoveBothMiniDisplays_Peer");
+const std::vector<String>& bothMiniDisplays() {
+    static const std::vector<String> texts{"EPSG:4326", UserPreferences::defaultMini2ProjectionWkt()};
+    return texts;
+}
+
+// The three displays' moves over one frame, each beside the frame's peer.
+void registerCursorMoves(const char* frameName, const FrameKind& kind) {
+    const struct {
+        const char* name;
+        const std::vector<String>& (*texts)();
+    } displays[] = {{"DegreesMinutes", degreesMinutesDisplay},
+                    {"Mgrs", mgrsDisplay},
+                    {"BothMiniDisplays", bothMiniDisplays}};
+    for (const auto& display : displays) {
+        const std::string name = std::string("BM_CursorMove") + frameName + display.name;
+        const auto texts = display.texts;
+        benchmark::RegisterBenchmark((name + "_Ours").c_str(),
+                                     [&kind, texts](benchmark::State& state) { cursorMoves(state, kind, texts()); });
+        benchmark::RegisterBenchmark((name + "_Peer").c_str(),
+                                     [&kind](benchmark::State& state) { rawProjMoves(state, kind); });
+    }
+}
+
+const bool cursorMovesRegistered = [] {
+    registerCursorMoves("Utm", kUtmFrame);
+    registerCursorMoves("WebMercator", kWebMercatorFrame);
+    registerCursorMoves("Lambert", kLambertFrame);
+    registerCursorMoves("Geographic", kGeographicFrame);
+    registerCursorMoves("BritishGrid", kBritishGridFrame);
+    return true;
+}();
 
 void BM_ReadoutGeographic_Ours(benchmark::State& state) { readout(state, "EPSG:4326"); }
 void BM_ReadoutProjected_Ours(benchmark::State& state) { readout(state, "EPSG:32632"); }

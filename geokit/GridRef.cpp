@@ -5,6 +5,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GeorefText.h"
 #include "geokit/MgrsText.h"
+#include "geokit/TransverseMercatorSeries.h"
 #include "geokit/WholeUnits.h"
 #include "toolkit/yanal/Point.h"
 
@@ -87,6 +88,7 @@ public:
             primeMeridian_ = def->srs->GetPrimeMeridian();
         }
         known_ = std::isfinite(primeMeridian_);
+        series_.emplace(def->semiMajor, def->flattening, kUtmScale);
         try {
             utm_.emplace(def->semiMajor, def->flattening, kUtmScale);
             ups_.emplace(def->semiMajor, def->flattening, kUpsScale);
@@ -123,6 +125,20 @@ public:
         return std::isfinite(easting) && std::isfinite(northing);
     }
 
+    // The point's UTM easting and northing in a zone (1-60) as
+    // TransverseMercatorSeries gives them: within kSeriesAgreement of
+    // toGrid's, in far less time. False where the series does not answer.
+    bool estimateUtm(const GridZone& zone, double longitude, double latitude, KnownUtmPoint& estimate) const {
+        if (!known_ || zone.zone <= 0 || !series_ ||
+            !series_->forward(centralMeridian(zone.zone), latitude, longitude, estimate.easting, estimate.northing))
+            return false;
+        estimate.zone = zone;
+        estimate.easting += kUtmFalseEasting;
+        if (!zone.north)
+            estimate.northing += kUtmSouthFalseNorthing;
+        return true;
+    }
+
     // The inverse of toGrid: longitude in [-180, 180].
     bool fromGrid(int zone, bool north, double easting, double northing, double& longitude,
                   double& latitude) const {
@@ -148,6 +164,7 @@ private:
     CoordSys system_;
     bool known_ = false;
     double primeMeridian_ = 0;
+    std::optional<TransverseMercatorSeries> series_;
     std::optional<GeographicLib::TransverseMercator> utm_;
     std::optional<GeographicLib::PolarStereographic> ups_;
 };
@@ -178,8 +195,10 @@ std::shared_ptr<const GridProjections> madeGridProjections(const CoordSys& geogr
 // madeGridProjections, each thread keeping its last answer: a readout asks
 // for the same system on every cursor move. The projections hold their
 // system, so its definition's address names no other system while they are
-// kept.
-std::shared_ptr<const GridProjections> gridProjections(const CoordSys& geographic) {
+// kept. The answer is the thread's own and stays until the thread asks for
+// another system: callers use it without taking a share of it, and ask for
+// no other system meanwhile.
+const std::shared_ptr<const GridProjections>& gridProjections(const CoordSys& geographic) {
     thread_local std::shared_ptr<const GridProjections> last;
     if (!last || last->definition() != geographic.def())
         last = madeGridProjections(geographic);
@@ -216,9 +235,19 @@ double onWholeDegree(double degrees) {
 bool standardZone(double longitude, double latitude, GridZone& zone) {
     if (!(latitude >= -90 && latitude <= 90) || !std::isfinite(longitude))
         return false;
+    const double lat = onWholeDegree(latitude), lon = onWholeDegree(longitude);
+    // Where no exception applies (UPS, the Norway and Svalbard zones, the
+    // meridian 180), the zone is the six-degree strip, worked out here:
+    // the readouts ask on every cursor move.
+    if (lat >= -80 && lat < 72 && !(lat >= 56 && lat < 64) && lon > -180 && lon < 180) {
+        // Whole degrees first, so that no rounding of a sum moves a point
+        // across an edge.
+        zone.zone = (int(std::floor(lon)) + 186) / 6;
+        zone.north = latitude >= 0;
+        return true;
+    }
     try {
-        const int standard =
-            GeographicLib::UTMUPS::StandardZone(onWholeDegree(latitude), onWholeDegree(longitude));
+        const int standard = GeographicLib::UTMUPS::StandardZone(lat, lon);
         if (standard < 0 || standard > 60)
             return false;
         zone.zone = standard;
@@ -285,15 +314,25 @@ bool knownGridPoint(const KnownUtmPoint* known, const GridZone& zone, double& ea
            settledMetre(known->easting, easting) && settledMetre(known->northing, northing);
 }
 
+// The series' estimate is a point known to within kKnownUtmTolerance: where
+// it settles both metres the text is the projected one, else the point is
+// projected.
+static_assert(kSeriesAgreement <= kKnownUtmTolerance, "the series must stand in for the projection");
+
 bool mgrsText(const GridProjections& projections, const GeographicPoint& point, const KnownUtmPoint* known,
               std::string& text) {
     GridZone zone;
     if (!standardZone(point.longitude, point.latitude, zone))
         return false;
     double easting, northing;
-    if (!knownGridPoint(known, zone, easting, northing) &&
-        !projections.toGrid(zone.zone, zone.north, point.longitude, point.latitude, easting, northing))
-        return false;
+    if (!knownGridPoint(known, zone, easting, northing)) {
+        KnownUtmPoint estimate;
+        const bool settled = projections.estimateUtm(zone, point.longitude, point.latitude, estimate) &&
+                             knownGridPoint(&estimate, zone, easting, northing);
+        if (!settled &&
+            !projections.toGrid(zone.zone, zone.north, point.longitude, point.latitude, easting, northing))
+            return false;
+    }
     return utmUpsToMgrs(zone.zone, zone.north, easting, northing, point.latitude, text);
 }
 
@@ -357,7 +396,7 @@ bool gridZoneOf(const CtEngine& toGeographic, const yanal::Point& point, GridZon
     const CoordSys& system = toGeographic.target();
     if (!system.isGeographic())
         return false;
-    const std::shared_ptr<const GridProjections> shared = gridProjections(system);
+    const std::shared_ptr<const GridProjections>& shared = gridProjections(system);
     GeographicPoint geographic;
     GridZone found;
     if (!toGeographicPoint(toGeographic, *shared, point, geographic) ||
@@ -378,7 +417,7 @@ bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point,
     const CoordSys& system = toGeographic.target();
     if (grid == Grid::unknown || !system.isGeographic())
         return false;
-    const std::shared_ptr<const GridProjections> shared = gridProjections(system);
+    const std::shared_ptr<const GridProjections>& shared = gridProjections(system);
     const GridProjections& projections = *shared;
     GeographicPoint geographic;
     if (!toGeographicPoint(toGeographic, projections, point, geographic))
@@ -459,7 +498,7 @@ bool fromGridReference(const char* gridText, const CtEngine& fromGeographic, dou
     const CoordSys& system = fromGeographic.source();
     if (grid == Grid::unknown || !gridText || !system.isGeographic())
         return false;
-    const std::shared_ptr<const GridProjections> shared = gridProjections(system);
+    const std::shared_ptr<const GridProjections>& shared = gridProjections(system);
     const GridProjections& projections = *shared;
     if (!projections.valid())
         return false;

@@ -2,8 +2,9 @@
 # Builds the optimised benchmarks and runs one of them 15 times (the
 # repetitions of every benchmark interleaved, so that a burst of load on the
 # machine falls on both sides of a pair alike), then prints
-# the median of every benchmark and, for each pair BM_<Path>_Ours and
-# BM_<Path>_Peer, the ratio of their medians (ours / peer). The TWX paths
+# the median and the fastest repetition of every benchmark and, for each
+# pair BM_<Path>_Ours and BM_<Path>_Peer, the ratio of their medians and
+# that of their minima (ours / peer). The TWX paths
 # compare CPU time (both sides run in this process, one thread each) and
 # add the table of their scaling run (BM_Scaling_*, which repeats itself
 # only a few times: each of its reads runs in a child process).
@@ -23,7 +24,7 @@ out=$(mktemp)
 scaling=$(mktemp)
 trap 'rm -f "$out" "$scaling"' EXIT
 run() {
-  "build/release/bench/${name}_bench" --benchmark_repetitions=15 --benchmark_report_aggregates_only=true \
+  "build/release/bench/${name}_bench" --benchmark_repetitions=15 --benchmark_display_aggregates_only=true \
     --benchmark_enable_random_interleaving=true --benchmark_out_format=json "$@" >/dev/null
 }
 if [ "$name" = twx ] && [ $# -eq 0 ]; then

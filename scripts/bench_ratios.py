@@ -2,7 +2,9 @@
 
 Usage: bench_ratios.py REPORT... [--cpu]
 The reports of several runs are read as one. --cpu compares CPU times
-instead of real times.
+instead of real times. Where the report holds the repetitions themselves
+(not only their aggregates), each benchmark's fastest repetition is printed
+too, and each pair's ratio of their minima beside that of their medians.
 Benchmarks named BM_Scaling_<Reader>_<Side>/<n>... (a scaling run, whose
 counters give CPU per markup and peak memory of a read in a child process)
 are left out of the medians and ratios and printed as a table of their own.
@@ -14,11 +16,15 @@ import sys
 SCALING = re.compile(r"^BM_Scaling_(.+)_(Ours|Peer)/(\d+)(/|$)")
 
 
-def median_rows(paths):
+def report_rows(paths):
     rows = []
     for path in paths:
         with open(path) as report:
             rows += json.load(report)["benchmarks"]
+    return rows
+
+
+def median_rows(rows):
     return [row for row in rows if row.get("aggregate_name") == "median"]
 
 
@@ -30,13 +36,29 @@ def medians(rows, time_key):
     return found
 
 
-def print_ratios(times):
+def minima(rows, time_key):
+    """The fastest repetition of each benchmark, from its repetitions' rows."""
+    found = {}
+    for row in rows:
+        if row.get("run_type") != "iteration" or SCALING.match(row["run_name"]):
+            continue
+        time = (row[time_key], row["time_unit"])
+        name = row["run_name"]
+        if name not in found or time[0] < found[name][0]:
+            found[name] = time
+    return found
+
+
+def print_ratios(times, fastest):
     width = max((len(name) for name in times), default=10)
-    for name, (time, unit) in times.items():
-        print(f"{name:<{width}}  {time:12.1f} {unit}")
+    header = f"{'median':>12}" + (f" {'min':>12}" if fastest else "")
+    print(f"{'':<{width}}  {header}")
+    for name, (time, unit) in sorted(times.items()):
+        low = f" {fastest[name][0]:12.1f}" if name in fastest else ""
+        print(f"{name:<{width}}  {time:12.1f}{low} {unit}")
     print()
     pattern = re.compile(r"^(BM_.+)_Ours(.*)$")
-    for name, (ours, unit) in times.items():
+    for name, (ours, unit) in sorted(times.items()):
         match = pattern.match(name)
         if not match:
             continue
@@ -48,7 +70,10 @@ def print_ratios(times):
         if peer_unit != unit:
             print(f"{name}: units differ ({unit}, {peer_unit})")
             continue
-        print(f"{match.group(1)[3:]}{match.group(2)}: {ours / peer:8.2f} x peer")
+        line = f"{match.group(1)[3:]}{match.group(2)}: {ours / peer:8.2f} x peer"
+        if name in fastest and peer_name in fastest:
+            line += f" (median), {fastest[name][0] / fastest[peer_name][0]:8.2f} x peer (min)"
+        print(line)
 
 
 def print_scaling(rows):
@@ -77,9 +102,10 @@ def print_scaling(rows):
 
 def main(arguments):
     reports = [argument for argument in arguments if argument != "--cpu"]
-    rows = median_rows(reports)
-    print_ratios(medians(rows, "cpu_time" if "--cpu" in arguments else "real_time"))
-    print_scaling(rows)
+    rows = report_rows(reports)
+    time_key = "cpu_time" if "--cpu" in arguments else "real_time"
+    print_ratios(medians(median_rows(rows), time_key), minima(rows, time_key))
+    print_scaling(median_rows(rows))
 
 
 if __name__ == "__main__":

@@ -34,7 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +64,7 @@ struct TextsFrame {
     std::unique_ptr<Mapframe> frame;
     std::vector<Point> pagePoints;
     double z = HUGE_VAL; // the elevation that goes through the page-to-world matrix
+    int utmZone = 0;     // the northern UTM zone the frame's system is, if any
 };
 
 TextsFrame makeFrame(const std::string& name, const String& system, double width, double height,
@@ -254,6 +258,78 @@ std::string geoConvertInput(const TextsFrame& f, const Point& page) {
     return line;
 }
 
+// Map frames of every kind the readout meets, each reaching across zone
+// edges: UTM zone 32 over the Norway exception, UTM zone 33 over Svalbard's
+// zones and into UPS beyond 84 degrees north, Web Mercator from 6 degrees
+// west to 45 east and 55 to 85 north (Norway, Svalbard, UPS), Lambert-93
+// over France (zones 30 to 32), the whole earth in WGS 84 degrees (every
+// zone and band, both poles; its points land on zone and band edges), the
+// British grid (zones 29 to 31). Each gets a lattice of page points, every
+// point also a little off.
+std::vector<TextsFrame> gridFrames() {
+    struct Kind {
+        const char* name;
+        const char* system;
+        int utmZone;
+        double width, height;
+        Point origin, step; // world point = origin + step * page point
+    };
+    const Kind kinds[] = {
+        {"utm32-norway", "EPSG:32632", 32, 200, 150, {150000, 5950000}, {3000, 9700}},
+        {"utm33-svalbard", "EPSG:32633", 33, 200, 150, {100000, 7700000}, {4000, 11700}},
+        {"web-mercator", "EPSG:3857", 0, 200, 150, {-700000, 7350000}, {28500, 83600}},
+        {"lambert-93", "EPSG:2154", 0, 200, 150, {100000, 6040000}, {5750, 7200}},
+        {"geographic", "EPSG:4326", 0, 360, 180, {-180, -90}, {1, 1}},
+        {"british-grid", "EPSG:27700", 0, 200, 150, {0, 0}, {3500, 8300}},
+    };
+    std::vector<TextsFrame> frames;
+    for (const Kind& k : kinds) {
+        // The geographic frame's lattice lands on every zone edge and every
+        // band edge; its small offset stays clear of the tolerance within
+        // which a point counts as on an edge (kGridZoneEdgeTolerance).
+        const bool degrees = k.width == 360;
+        std::vector<Point> pagePoints;
+        const double columns = degrees ? 3 : 9.1, rows = degrees ? 2 : 6.3;
+        const Point small = degrees ? Point(-2e-8, 3e-8) : Point(-1e-9, 3e-10);
+        for (double x = 0; x <= k.width; x += columns)
+            for (double y = 0; y <= k.height; y += rows)
+                for (const Point& offset : {Point(0, 0), Point(0.0137, 0.0071), small})
+                    pagePoints.emplace_back(std::clamp(x + offset.x, 0.0, k.width),
+                                            std::clamp(y + offset.y, 0.0, k.height));
+        const Point origin = k.origin, step = k.step;
+        frames.push_back(makeFrame(
+            k.name, k.system, k.width, k.height,
+            [origin, step](const Point& p) { return Point(origin.x + p.x * step.x, origin.y + p.y * step.y); },
+            pagePoints));
+        frames.back().utmZone = k.utmZone;
+    }
+    return frames;
+}
+
+// GeoConvert's input for the record's point: the UTM frames' own point in
+// their zone (the readout takes it for the grid's projection where it
+// can), else the record's WGS 84 point, to well below a micrometre.
+std::string geoConvertInputOfRecord(const TextsFrame& f, const CursorLocation& location) {
+    char line[128];
+    if (f.utmZone > 0)
+        std::snprintf(line, sizeof line, "%dn %.9f %.9f", f.utmZone, location.mapframePoint.x,
+                      location.mapframePoint.y);
+    else
+        std::snprintf(line, sizeof line, "%.15f %.15f", location.geographic.y, location.geographic.x);
+    return line;
+}
+
+// GeoConvert's MGRS reference spaced as the readout spaces it: the zone
+// (digits and band letter, none at the poles), the square's two letters and
+// the easting and northing digits; "-- --" where it refuses the point.
+std::string spacedOracleReference(const std::string& reference) {
+    if (reference.rfind("ERROR", 0) == 0 || reference.size() < 12)
+        return "-- --";
+    const size_t zone = reference.size() - 12;
+    return reference.substr(0, zone) + " " + reference.substr(zone, 2) + " " + reference.substr(zone + 2, 5) + " " +
+           reference.substr(zone + 7, 5);
+}
+
 } // namespace
 
 class ReadoutTexts : public vantorel::plugin::testing::PreferencesTest {};
@@ -284,17 +360,38 @@ TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
             ASSERT_TRUE(oracle.ok()) << oracle.failure;
             const std::vector<std::string> shown = valuesOf(table, f.name);
             ASSERT_EQ(shown.size(), inputs.size()) << table;
+            for (size_t i = 0; i < inputs.size(); ++i)
+                EXPECT_EQ(shown[i], spacedOracleReference(oracle.lines[i])) << f.name << " " << inputs[i];
+        }
+    }
+    // Frames of every kind, one cursor move after another as the readout
+    // meets them, in the MGRS display of the preferences' default (WGS 84
+    // with a shift of nothing) and on WGS 84 itself.
+    const std::vector<TextsFrame> frames = gridFrames();
+    for (const String& display : {String(UserPreferences::defaultMini2ProjectionWkt()), "MGRS:" + wgs84}) {
+        for (const TextsFrame& f : frames) {
+            ASSERT_EQ(f.frame->errorText(), nullptr) << f.name;
+            CoordinateReadout readout(0, host::PDDoc());
+            readout.setCoordSysText(display);
+            std::vector<std::string> inputs, shown;
+            for (const Point& page : f.pagePoints) {
+                const CursorLocation location = locate(f, page);
+                readout.update(location);
+                inputs.push_back(geoConvertInputOfRecord(f, location));
+                shown.push_back(readout.valueLine(1).toStdString());
+            }
+            // In the standard zone (-s), not the frame's, as the readout writes it.
+            const vantorel::testing::OracleLines oracle = vantorel::testing::geoConvert("-m -s -p 0", inputs);
+            ASSERT_TRUE(oracle.ok()) << oracle.failure;
+            ASSERT_EQ(oracle.lines.size(), inputs.size());
+            size_t polar = 0;
             for (size_t i = 0; i < inputs.size(); ++i) {
-                const std::string& reference = oracle.lines[i];
-                std::string expected = "-- --";
-                if (reference.rfind("ERROR", 0) != 0) {
-                    // The zone is the digits and letter before the square's
-                    // two letters, and none at the poles.
-                    const size_t zone = reference.size() - 12;
-                    expected = reference.substr(0, zone) + " " + reference.substr(zone, 2) + " " +
-                               reference.substr(zone + 2, 5) + " " + reference.substr(zone + 7, 5);
-                }
-                EXPECT_EQ(shown[i], expected) << f.name << " " << inputs[i];
+                EXPECT_EQ(shown[i], spacedOracleReference(oracle.lines[i])) << f.name << " " << inputs[i];
+                const std::string& line = oracle.lines[i];
+                polar += !line.empty() && line.rfind("ERROR", 0) != 0 && !std::isdigit((unsigned char)line[0]);
+            }
+            if (f.name == "utm33-svalbard" || f.name == "web-mercator" || f.name == "geographic") {
+                EXPECT_GT(polar, 0u) << f.name << " reaches no polar grid";
             }
         }
     }

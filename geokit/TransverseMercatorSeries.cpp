@@ -1,0 +1,92 @@
+#include "geokit/TransverseMercatorSeries.h"
+
+#include <cmath>
+
+namespace vantorel::geokit {
+
+namespace {
+
+// Named apart from other files' constants: the library compiles in unity batches.
+constexpr double kSeriesRadiansPerDegree = 3.14159265358979323846 / 180;
+// The flattening below which the polynomials of the conformal latitude
+// converge to a double's precision with the terms kept.
+constexpr double kSeriesMaxFlattening = 1.0 / 150;
+
+// atanh(z) for |z| <= 0.12: z (1 + z^2/3 + ... + z^18/19); the next term is
+// below 1e-17 of the sum.
+double smallAtanh(double z) {
+    const double z2 = z * z;
+    double sum = 1.0 / 19;
+    for (int k = 17; k >= 1; k -= 2)
+        sum = 1.0 / k + z2 * sum;
+    return z * sum;
+}
+
+// sinh(x) for |x| <= 0.014: x (1 + x^2/3! + ... + x^8/9!).
+double smallSinh(double x) {
+    const double x2 = x * x;
+    return x * (1 + x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040 + x2 * (1.0 / 362880)))));
+}
+
+} // namespace
+
+TransverseMercatorSeries::TransverseMercatorSeries(double semiMajor, double flattening, double scale) {
+    if (!(semiMajor > 0 && std::isfinite(semiMajor) && flattening >= 0 && flattening <= kSeriesMaxFlattening &&
+          scale > 0 && std::isfinite(scale)))
+        return;
+    const double n = flattening / (2 - flattening);
+    const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
+    eccentricity_ = std::sqrt(flattening * (2 - flattening));
+    radiusScale_ = semiMajor / (1 + n) * (1 + n2 / 4 + n4 / 64 + n6 / 256) * scale;
+    alpha_[1] = n / 2 - 2 * n2 / 3 + 5 * n3 / 16 + 41 * n4 / 180 - 127 * n5 / 288 + 7891 * n6 / 37800;
+    alpha_[2] = 13 * n2 / 48 - 3 * n3 / 5 + 557 * n4 / 1440 + 281 * n5 / 630 - 1983433 * n6 / 1935360;
+    alpha_[3] = 61 * n3 / 240 - 103 * n4 / 140 + 15061 * n5 / 26880 + 167603 * n6 / 181440;
+    alpha_[4] = 49561 * n4 / 161280 - 179 * n5 / 168 + 6601661 * n6 / 7257600;
+    alpha_[5] = 34729 * n5 / 80640 - 3418889 * n6 / 1995840;
+    alpha_[6] = 212378941 * n6 / 319334400;
+    valid_ = true;
+}
+
+bool TransverseMercatorSeries::forward(double centralMeridian, double latitude, double longitude, double& x,
+                                       double& y) const {
+    const double offset = longitude - centralMeridian;
+    if (!valid_ || !(std::fabs(latitude) <= kMaxLatitude) || !(std::fabs(offset) <= kMaxLongitudeOffset))
+        return false;
+    const double phi = latitude * kSeriesRadiansPerDegree;
+    const double lambda = offset * kSeriesRadiansPerDegree;
+    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+    // The tangent of the conformal latitude.
+    const double sigma = smallSinh(eccentricity_ * smallAtanh(eccentricity_ * sinPhi));
+    const double tauPrime = (std::sqrt(1 + sigma * sigma) * sinPhi - sigma) / cosPhi;
+    // The point on the sphere, Gauss-Schreiber: xi' and eta', and the
+    // sines and cosines of their doubles, from the same values.
+    const double r2 = tauPrime * tauPrime + cosLambda * cosLambda;
+    const double q = sinLambda / std::sqrt(r2);
+    const double xiPrime = std::atan2(tauPrime, cosLambda);
+    const double etaPrime = std::asinh(q);
+    const double inverseR2 = 1 / r2;
+    const double cos2Xi = (cosLambda * cosLambda - tauPrime * tauPrime) * inverseR2;
+    const double sin2Xi = 2 * tauPrime * cosLambda * inverseR2;
+    const double cosh2Eta = 1 + 2 * q * q;
+    const double sinh2Eta = 2 * q * std::sqrt(1 + q * q);
+    // Clenshaw's sum of alpha_k sin(2k zeta') over complex zeta' = xi' + i eta'.
+    const double ar = 2 * cos2Xi * cosh2Eta, ai = -2 * sin2Xi * sinh2Eta;
+    double b0r = 0, b0i = 0, b1r = 0, b1i = 0;
+    for (int k = 6; k >= 2; k -= 2) {
+        const double c1r = ar * b0r - ai * b0i - b1r + alpha_[k];
+        const double c1i = ar * b0i + ai * b0r - b1i;
+        b0r = ar * c1r - ai * c1i - b0r + alpha_[k - 1];
+        b0i = ar * c1i + ai * c1r - b0i;
+        b1r = c1r;
+        b1i = c1i;
+    }
+    const double sr = sin2Xi * cosh2Eta, si = cos2Xi * sinh2Eta;
+    const double xi = xiPrime + sr * b0r - si * b0i;
+    const double eta = etaPrime + sr * b0i + si * b0r;
+    x = radiusScale_ * eta;
+    y = radiusScale_ * xi;
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+} // namespace vantorel::geokit
