@@ -24,6 +24,7 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <map>
 
 typedef struct _PangoLayout PangoLayout;
 
@@ -53,6 +54,9 @@ public:
 
 private:
     void layOut();
+    // The width of the text, measured once per shape (see the definition).
+    int measure();
+    bool digitsEquallyWide();
     static int onDraw(void* widget, void* cairo, ReadoutText* self);
     static void onStyleUpdated(void* widget, ReadoutText* self);
 
@@ -61,6 +65,11 @@ private:
     PangoLayout* layout_ = nullptr;
     int textWidth_ = 0;
     std::function<void()> widthChanged_;
+    // Widths by shape (digits as zeros) while the font draws the ten digits
+    // equally wide, else by text; at most kKeptWidths kept.
+    static constexpr std::size_t kKeptWidths = 256;
+    std::map<wxString, int> widths_;
+    enum class Digits { Unknown, EquallyWide, Proportional } digits_ = Digits::Unknown;
 };
 
 } // namespace vantorel::orvanta::MiniDisplays
