@@ -179,11 +179,20 @@ bool checkListRows(GtkWidget* widget, std::vector<CheckListRow>& rows) {
     return true;
 }
 
+// Where a widget keeps the text it draws as a label (setDrawnLabelText).
+GQuark drawnLabelQuark() {
+    static const GQuark quark = g_quark_from_static_string("host-drawn-label-text");
+    return quark;
+}
+
 // Describes the widget when it is one of the kinds listed; false for a
 // container or another kind, whose children are then looked at.
 bool describe(GtkWidget* widget, WidgetInfo& info) {
     info.sensitive = gtk_widget_get_sensitive(widget);
-    if (GTK_IS_CHECK_BUTTON(widget)) {
+    if (const auto* drawn = static_cast<const char*>(g_object_get_qdata(G_OBJECT(widget), drawnLabelQuark()))) {
+        info.kind = WidgetInfo::Kind::Label;
+        info.text = drawn;
+    } else if (GTK_IS_CHECK_BUTTON(widget)) {
         info.kind = WidgetInfo::Kind::CheckBox;
         info.text = shownButtonText(GTK_BUTTON(widget));
         info.checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
@@ -836,6 +845,11 @@ void addDrawnItemActivator(DrawnItemActivator activator) {
 void removeDrawnItemActivator(DrawnItemActivator activator) {
     std::vector<DrawnItemActivator>& activators = drawnItemActivators();
     activators.erase(std::remove(activators.begin(), activators.end(), activator), activators.end());
+}
+
+void setDrawnLabelText(void* widget, const char* text) {
+    if (widget)
+        g_object_set_qdata_full(G_OBJECT(widget), drawnLabelQuark(), g_strdup(text ? text : ""), g_free);
 }
 
 void addDrawnWidgetReader(DrawnWidgetReader reader) {

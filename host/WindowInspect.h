@@ -16,7 +16,9 @@
 //
 // A widget that draws its own content (a plug-in's grid or tree) holds no
 // text GTK could give; a plug-in that makes such widgets registers a reader
-// that answers the lines a person reads in one of them.
+// that answers the lines a person reads in one of them. A widget that draws
+// one line of text as a label shows it gives that text itself
+// (setDrawnLabelText) and is listed as a label.
 //
 // Without windows (host/GtkWindows.h, windowsAvailable) nothing is listed
 // and every action fails with a text saying so. None of these calls runs
@@ -160,6 +162,14 @@ using DrawnWidgetReader = bool (*)(void* widget, std::vector<std::string>* lines
 // reader before it unloads.
 void addDrawnWidgetReader(DrawnWidgetReader reader);
 void removeDrawnWidgetReader(DrawnWidgetReader reader);
+
+// Gives the listing the text a widget draws itself where a label would show
+// it (a plug-in's readout that repaints a changed text without laying its
+// window out again, as a GtkLabel's change would): from then on the widget
+// (a GtkWidget*, as void* so that callers need no GTK) is listed as a Label
+// holding that text, its children left out. Called again at every change of
+// the text; the text goes with the widget. Nothing for a null widget.
+void setDrawnLabelText(void* widget, const char* text);
 
 // Activates line `line` (from 0, in its reader's order) of a drawn widget
 // as a person's double click on it does (a report list's row is selected

@@ -22,9 +22,9 @@
 # each mark appears on its output. A script of 1 move gives the start-up CPU
 # (user + system, wait4) and peak RSS.
 # Every run is repeated (VANTOREL_BENCH_REPEATS, default 5) and the medians
-# printed: CPU per move with and without the plug-ins, the plug-ins' share
-# of a move (the difference), and the start-up CPU and peak RSS with and
-# without them. Only hostrun is measured, not the virtual display's server.
+# printed, then the least values of the runs: CPU per move with and without
+# the plug-ins, the plug-ins' share of a move (the difference), and the
+# start-up CPU and peak RSS with and without them. Only hostrun is measured, not the virtual display's server.
 # Runs on a virtual display when there is no DISPLAY. VANTOREL_BENCH_CPU=N
 # pins hostrun to CPU N (taskset), as the other benchmarks are run here.
 # Usage: scripts/bench-hostrun.sh (scripts/bench.sh hostrun calls it)
@@ -190,10 +190,11 @@ def medians(plugins):
         cpu_time, peak = start_up(plugins)
         start.append(cpu_time)
         rss.append(peak)
-    return [statistics.median(values) for values in (per_move, settled, pointer, start, rss)]
+    runs = (per_move, settled, pointer, start, rss)
+    return [statistics.median(values) for values in runs], [min(values) for values in runs]
 
-with_plugins = medians(True)
-without = medians(False)
+with_plugins, with_plugins_min = medians(True)
+without, without_min = medians(False)
 rows = (("CPU per move (us)", 1e6, "16.1f", "12.1f"),
         ("CPU per settled move (us)", 1e6, "16.1f", "12.1f"),
         ("CPU per pointer move (us)", 1e6, "16.1f", "12.1f"),
@@ -202,5 +203,8 @@ rows = (("CPU per move (us)", 1e6, "16.1f", "12.1f"),
 print(f"hostrun on the sample map, {moves + 1} moves, median of {repeats} runs (CPU time of hostrun alone)")
 print(f"{'':28}{'with plug-ins':>16}{'without':>12}{'plug-ins':>12}")
 for (title, scale, wide, narrow), ours, theirs in zip(rows, with_plugins, without):
+    print(f"{title:28}{ours * scale:{wide}}{theirs * scale:{narrow}}{(ours - theirs) * scale:{narrow}}")
+print(f"the least of the {repeats} runs")
+for (title, scale, wide, narrow), ours, theirs in zip(rows, with_plugins_min, without_min):
     print(f"{title:28}{ours * scale:{wide}}{theirs * scale:{narrow}}{(ours - theirs) * scale:{narrow}}")
 PYTHON

@@ -1,6 +1,7 @@
 #include "plugin/minidisplay/MiniDisplayWindow.h"
 
 #include "libacro/WindowHelpers.h"
+#include "plugin/minidisplay/FrameSync.h"
 #include "plugin/minidisplay/MCDlgController.h"
 
 #include <gtk/gtk.h>
@@ -17,26 +18,13 @@ HostWindowWrapper* HostWindowWrapper::create(void* hostWindow) {
     return new HostWindowWrapper(hostWindow);
 }
 
-ClickableStaticText::ClickableStaticText(wxWindow* parent, const wxString& text, const wxSize& size, long style)
-    : wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size, style) {
-    // wx makes its labels wrap, and GTK measures a wrapping label's height
-    // for each width it is offered, laying its text out again each time: a
-    // display's texts are single lines that their controls are widened to
-    // fit, laid out once at a change.
-    gtk_label_set_line_wrap(GTK_LABEL(GetHandle()), FALSE);
-    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        if (auto* display = dynamic_cast<miniDlg*>(GetParent()))
-            display->onClick(event);
-    });
-}
-
 namespace {
 
 int scaledWidth(int pixels) { return static_cast<int>(pixels * libacro::screenScaleX()); }
 int scaledHeight(int pixels) { return static_cast<int>(pixels * libacro::screenScaleY()); }
 
-constexpr long kLabelStyle = wxALIGN_LEFT | wxST_NO_AUTORESIZE;
-constexpr long kValueStyle = wxALIGN_RIGHT | wxST_NO_AUTORESIZE;
+constexpr ReadoutText::Alignment kLabelAlignment = ReadoutText::Alignment::Left;
+constexpr ReadoutText::Alignment kValueAlignment = ReadoutText::Alignment::Right;
 const char* const kNoValue = "-- --";
 // Room beside a text's own width, so that a text that just fits is not cut.
 constexpr int kTextPadding = 2;
@@ -49,19 +37,20 @@ miniDlg::miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint&
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(0, 0, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     const bool grid = gridLayout();
-    labels_[0] = addText(sizer, wxGetTranslation(grid ? "MGRS:" : "Lon:"), grid ? 45 : 30, 15, kLabelStyle);
-    values_[0] = addText(sizer, kNoValue, grid ? 125 : 100, 15, kValueStyle);
+    labels_[0] = addText(sizer, wxGetTranslation(grid ? "MGRS:" : "Lon:"), grid ? 45 : 30, 15, kLabelAlignment);
+    values_[0] = addText(sizer, kNoValue, grid ? 125 : 100, 15, kValueAlignment);
     sizer->AddStretchSpacer(1);
     if (!grid) {
-        labels_[1] = addText(sizer, wxGetTranslation("Lat:"), 30, 15, kLabelStyle);
-        values_[1] = addText(sizer, kNoValue, 100, 15, kValueStyle);
+        labels_[1] = addText(sizer, wxGetTranslation("Lat:"), 30, 15, kLabelAlignment);
+        values_[1] = addText(sizer, kNoValue, 100, 15, kValueAlignment);
         sizer->AddStretchSpacer(1);
     }
     if (elevationRow_) {
         sizer->AddStretchSpacer(1);
-        labels_[2] = addText(sizer, wxGetTranslation("Ele:"), 30, 15, kLabelStyle);
-        values_[2] = addText(sizer, kNoValue, 100, 15, kValueStyle);
+        labels_[2] = addText(sizer, wxGetTranslation("Ele:"), 30, 15, kLabelAlignment);
+        values_[2] = addText(sizer, kNoValue, 100, 15, kValueAlignment);
     }
+    fitMadeTexts();
     sizer->SetSizeHints(this);
     SetSizer(sizer);
     // GTK draws the background from the colour's style; with wx's default
@@ -71,15 +60,28 @@ miniDlg::miniDlg(int layoutType, wxWindow* parent, wxWindowID id, const wxPoint&
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     holdSize();
+    paintWithoutFrameSync(GetHandle());
     Bind(wxEVT_LEFT_UP, &miniDlg::onClick, this);
     if (position.x >= 0 && position.y >= 0)
         Show();
 }
 
-ClickableStaticText* miniDlg::addText(wxSizer* sizer, const wxString& text, int width, int height, long style) {
-    auto* control = new ClickableStaticText(this, text, wxSize(scaledWidth(width), scaledHeight(height)), style);
+ReadoutText* miniDlg::addText(wxSizer* sizer, const wxString& text, int width, int height,
+                              ReadoutText::Alignment alignment) {
+    auto* control = new ReadoutText(this, text, wxSize(scaledWidth(width), scaledHeight(height)), alignment);
     sizer->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    control->Bind(wxEVT_LEFT_UP, &miniDlg::onClick, this);
+    control->onTextWidthChange([this, control] { widenToFit(*control); });
     return control;
+}
+
+// The texts the controls were made with (a translated label may be wider
+// than its control) widen them before the window takes its size.
+void miniDlg::fitMadeTexts() {
+    for (int i = 0; i < 3; ++i)
+        for (ReadoutText* control : {labels_[i], values_[i]})
+            if (control && control->textWidth() + kTextPadding > control->GetMinSize().x)
+                control->SetMinSize(wxSize(control->textWidth() + kTextPadding, control->GetMinSize().y));
 }
 
 // GTK lays out a window that may not be resized from a guess at its
@@ -98,8 +100,8 @@ void miniDlg::holdSize() {
     gtk_window_set_resizable(window, TRUE);
 }
 
-wxStaticText* miniDlg::labelControl(int row) const { return row >= 1 && row <= 3 ? labels_[row - 1] : nullptr; }
-wxStaticText* miniDlg::valueControl(int row) const { return row >= 1 && row <= 3 ? values_[row - 1] : nullptr; }
+ReadoutText* miniDlg::labelControl(int row) const { return row >= 1 && row <= 3 ? labels_[row - 1] : nullptr; }
+ReadoutText* miniDlg::valueControl(int row) const { return row >= 1 && row <= 3 ? values_[row - 1] : nullptr; }
 
 void miniDlg::setCoordinateTexts(const wxString& label1, const wxString& value1, const wxString& label2,
                                  const wxString& value2, const wxString& label3, const wxString& value3) {
@@ -115,25 +117,22 @@ void miniDlg::setCoordinateTexts(const wxString& label1, const wxString& value1,
     }
 }
 
-// Setting a label makes GTK lay it out again, and measuring it asks GTK for
-// the control's style: both only when the text changed. An unchanged text
-// was measured when it was set, and controls never narrow.
+// A control lays a changed text out and repaints itself; the window is
+// laid out again only when the text needs more room than the control has.
 void miniDlg::showText(int control, const wxString& text) {
-    wxStaticText* shownIn = control % 2 ? values_[control / 2] : labels_[control / 2];
-    if (!shownIn || (set_[control] && text == shown_[control]))
+    ReadoutText* shownIn = control % 2 ? values_[control / 2] : labels_[control / 2];
+    if (!shownIn || text == shownIn->GetLabel())
         return;
     shownIn->SetLabel(text);
-    shown_[control] = text;
-    set_[control] = true;
-    widenToFit(shownIn, widths_[control], text);
+    widenToFit(*shownIn);
 }
 
-void miniDlg::widenToFit(wxStaticText* control, TextWidths& widths, const wxString& text) {
-    const int needed = widths.widthOf(*control, text) + kTextPadding;
-    const wxSize size = control->GetMinSize();
+void miniDlg::widenToFit(ReadoutText& control) {
+    const int needed = control.textWidth() + kTextPadding;
+    const wxSize size = control.GetMinSize();
     if (needed <= size.x)
         return;
-    control->SetMinSize(wxSize(needed, size.y));
+    control.SetMinSize(wxSize(needed, size.y));
     GetSizer()->SetSizeHints(this);
     holdSize();
     grown_ = true;

@@ -18,11 +18,10 @@
 // Thread: the user-interface thread, with wx running.
 
 #include "guikit/HostWindowContainer.h"
-#include "plugin/minidisplay/TextWidths.h"
+#include "plugin/minidisplay/ReadoutText.h"
 #include "toolkit/String.h"
 
 #include <wx/frame.h>
-#include <wx/stattext.h>
 #include <wx/windowid.h>
 
 namespace vantorel::orvanta::MiniDisplays {
@@ -40,15 +39,12 @@ private:
     explicit HostWindowWrapper(void* hostWindow) : guikit::HostWindowContainer(hostWindow) {}
 };
 
-// A static text whose left-button release goes to its display's click.
-class ClickableStaticText : public wxStaticText {
-public:
-    ClickableStaticText(wxWindow* parent, const wxString& text, const wxSize& size, long style);
-};
-
 // The display window. Layouts: 0 two coordinate rows, 1 two rows and an
 // elevation row, 2 one grid-reference row, 3 a grid-reference row and an
-// elevation row.
+// elevation row. Each row is a label and a value, drawn by controls of
+// their own (ReadoutText.h): a changed text repaints that control alone,
+// and the window keeps its size. A left-button release on the window or
+// one of its texts is its click.
 class miniDlg : public wxFrame {
 public:
     // Shown at once only when both coordinates of position are 0 or more.
@@ -61,9 +57,9 @@ public:
                             const wxString& value2, const wxString& label3, const wxString& value3);
     // Layouts 0 and 1 only: when the order changes, swaps rows 1 and 2.
     void updateReadout(bool longitudeFirst);
-    // Whether a text set since the last call was wider than its control, so
-    // that the control and the window grew (and the window must be placed
-    // again); clears the flag.
+    // Whether a text set since the last call (or a new font) was wider than
+    // its control, so that the control and the window grew (and the window
+    // must be placed again); clears the flag.
     bool takeGrown();
     // Button face and text; frozen: highlight and highlight text; else
     // outside: red with the highlight text.
@@ -78,23 +74,24 @@ public:
     void setOutside(bool outside) { outside_ = outside; }
     bool outside() const { return outside_; }
     // Row n's label and value controls (1 to 3); null where the layout has none.
-    wxStaticText* labelControl(int row) const;
-    wxStaticText* valueControl(int row) const;
+    ReadoutText* labelControl(int row) const;
+    ReadoutText* valueControl(int row) const;
 
     // The click on the window or one of its texts.
     void onClick(wxMouseEvent& event);
 
 private:
-    // Shows text in the control (0 to 5: label 1, value 1, label 2 ...)
-    // when it is not shown there already.
+    // Shows text in the control (0 to 5: label 1, value 1, label 2 ...).
     void showText(int control, const wxString& text);
-    // The widths the layouts give suit a narrower font than GTK's: a text
-    // that does not fit widens its control (never narrows it), so that no
-    // reference or coordinate is cut off.
-    void widenToFit(wxStaticText* control, TextWidths& widths, const wxString& text);
+    // The widths the layouts give suit a narrower font than some desktops'
+    // fonts: a text that does not fit widens its control (never narrows
+    // it), so that no reference or coordinate is cut off. Once a notation's
+    // widest texts were shown, its moves change no size.
+    void widenToFit(ReadoutText& control);
+    void fitMadeTexts();
     // Keeps the frame at its present size (see the definition).
     void holdSize();
-    ClickableStaticText* addText(wxSizer* sizer, const wxString& text, int width, int height, long style);
+    ReadoutText* addText(wxSizer* sizer, const wxString& text, int width, int height, ReadoutText::Alignment alignment);
 
     bool elevationRow_ = false;
     bool longitudeFirst_ = true;
@@ -103,16 +100,10 @@ private:
     bool outside_ = false;
     bool grown_ = false;
     // value 1..3, label 1..3
-    ClickableStaticText* values_[3] = {nullptr, nullptr, nullptr};
-    ClickableStaticText* labels_[3] = {nullptr, nullptr, nullptr};
+    ReadoutText* values_[3] = {nullptr, nullptr, nullptr};
+    ReadoutText* labels_[3] = {nullptr, nullptr, nullptr};
     // The texts last set, so that a change of row order can set them again.
     wxString texts_[6];
-    // What each control shows once set, and the widths of its texts, in the
-    // order of showText. A control's text is set and measured only when it
-    // changes; the first text set is, whatever the control was made with.
-    wxString shown_[6];
-    bool set_[6] = {false, false, false, false, false, false};
-    TextWidths widths_[6];
 };
 
 // What a controller keeps for one display.

@@ -29,6 +29,7 @@
 #include "plugin/tests/support/WxTestSession.h"
 #include "testsupport/PdfText.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ScreenPicture.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -36,6 +37,7 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <array>
@@ -47,6 +49,7 @@ using namespace vantorel;
 using orvanta::MiniDisplays::MCDlgController;
 using orvanta::MiniDisplays::MCDlgControllerFactory;
 using orvanta::MiniDisplays::miniDlg;
+using orvanta::MiniDisplays::ReadoutText;
 
 namespace {
 
@@ -59,8 +62,8 @@ std::string utf8(const wxString& text) { return text.utf8_str().data(); }
 std::vector<std::string> shownRows(const miniDlg& window) {
     std::vector<std::string> rows;
     for (int row = 1; row <= 3; ++row) {
-        const wxStaticText* label = window.labelControl(row);
-        const wxStaticText* value = window.valueControl(row);
+        const ReadoutText* label = window.labelControl(row);
+        const ReadoutText* value = window.valueControl(row);
         rows.push_back(label && value ? utf8(label->GetLabel()) + " " + utf8(value->GetLabel()) : "");
     }
     return rows;
@@ -76,11 +79,10 @@ std::vector<std::string> readoutRows(const plugin::CoordinateReadout& readout, b
     return rows;
 }
 
-// What a move makes GTK and wx do to one display: the texts set on each of
-// its labels (0 to 5: label 1, value 1, label 2 ...; a GtkLabel notifies
-// only of a text other than its own), the layouts GTK gives the frame (it
-// lays the frame out again after any text set, an equal one too) and the
-// size events wx sends it (a relayout that resizes it).
+// What a move makes GTK and wx do to one display: the texts it paints
+// (0 to 5: label 1, value 1, label 2 ...; GTK paints a text's control
+// only where its window was asked to paint again), the layouts GTK gives
+// the frame and the size events wx sends it (a relayout that resizes it).
 class DisplayActivity {
 public:
     explicit DisplayActivity(miniDlg& window) : window_(window), sizes_(std::make_shared<int>(0)) {
@@ -100,40 +102,46 @@ public:
     }
     ~DisplayActivity() {
         for (const Watch& watch : watches_)
-            g_signal_handler_disconnect(watch.label, watch.handler);
+            g_signal_handler_disconnect(watch.widget, watch.handler);
         g_signal_handler_disconnect(window_.GetHandle(), layoutHandler_);
     }
     DisplayActivity(const DisplayActivity&) = delete;
     DisplayActivity& operator=(const DisplayActivity&) = delete;
 
     void reset() {
-        texts_.fill(0);
+        painted_.fill(0);
         layouts_ = 0;
         *sizes_ = 0;
     }
-    const std::array<int, 6>& textsSet() const { return texts_; }
+    // Whether each text was painted since the last reset (1) or not (0).
+    std::array<int, 6> textsPainted() const {
+        std::array<int, 6> painted{};
+        for (std::size_t i = 0; i < painted.size(); ++i)
+            painted[i] = painted_[i] > 0 ? 1 : 0;
+        return painted;
+    }
     int layouts() const { return layouts_; }
     int sizeEvents() const { return *sizes_; }
 
 private:
     struct Watch {
-        GtkWidget* label;
+        GtkWidget* widget;
         gulong handler;
     };
-    void watch(wxStaticText* control, int slot) {
+    void watch(ReadoutText* control, int slot) {
         if (!control)
             return;
-        GtkWidget* label = control->GetHandle();
-        ASSERT_TRUE(GTK_IS_LABEL(label));
-        const gulong handler = g_signal_connect_swapped(label, "notify::label", G_CALLBACK(+[](int* count) {
+        GtkWidget* widget = control->GetHandle();
+        const gulong handler = g_signal_connect_swapped(widget, "draw", G_CALLBACK(+[](int* count) {
                                                             ++*count;
+                                                            return FALSE;
                                                         }),
-                                                        &texts_[slot]);
-        watches_.push_back({label, handler});
+                                                        &painted_[slot]);
+        watches_.push_back({widget, handler});
     }
 
     miniDlg& window_;
-    std::array<int, 6> texts_{};
+    std::array<int, 6> painted_{};
     int layouts_ = 0;
     std::shared_ptr<int> sizes_;
     gulong layoutHandler_ = 0;
@@ -225,9 +233,9 @@ protected:
     }
     static void expectTextsWhole(const miniDlg& window) {
         for (int row = 1; row <= 3; ++row)
-            for (const wxStaticText* text : {window.labelControl(row), window.valueControl(row)}) {
+            for (const ReadoutText* text : {window.labelControl(row), window.valueControl(row)}) {
                 if (text) {
-                    EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << utf8(text->GetLabel());
+                    EXPECT_GE(text->GetSize().x, text->textWidth()) << utf8(text->GetLabel());
                 }
             }
     }
@@ -476,9 +484,9 @@ TEST_F(MiniDisplays, AWiderTextWidensTheDisplayAndANarrowerOneKeepsItsWidth) {
             const wxString shown = wxString::FromUTF8(value);
             const wxString other = "-- --";
             window->setCoordinateTexts("Lon:", row == 1 ? shown : other, "Lat:", row == 2 ? shown : other, "", "");
-            wxStaticText* control = window->valueControl(row);
+            ReadoutText* control = window->valueControl(row);
             EXPECT_EQ(utf8(control->GetLabel()), value);
-            EXPECT_GE(control->GetMinSize().x, control->GetTextExtent(shown).x);
+            EXPECT_GE(control->GetMinSize().x, control->textWidth());
             EXPECT_GE(window->GetSize().x, before);
             EXPECT_EQ(window->takeGrown(), window->GetSize().x > before);
         }
@@ -486,14 +494,14 @@ TEST_F(MiniDisplays, AWiderTextWidensTheDisplayAndANarrowerOneKeepsItsWidth) {
     window->Destroy();
 }
 
-// A move whose texts are all as before sets no text and leaves the frames
-// without a layout; a move that changes one text of a display sets that
-// label only, and the display keeps its size.
-TEST_F(MiniDisplays, AMoveSetsOnlyTheTextsThatChangeAndResizesNoDisplay) {
+// A move whose texts are all as before paints nothing; a move that changes
+// one text of a display paints that text only. Neither lays a display out
+// or resizes it.
+TEST_F(MiniDisplays, AMovePaintsOnlyTheTextsThatChangeAndLaysOutNoDisplay) {
     struct Case {
         int x;
         int y;
-        std::array<int, 6> second;  // texts set on entry 0 (its MGRS value changes)
+        std::array<int, 6> second;  // texts painted on entry 0 (its MGRS value changes)
         std::array<int, 6> first;   // on entry 1 (its longitude changes)
     };
     const Case cases[] = {
@@ -516,13 +524,10 @@ TEST_F(MiniDisplays, AMoveSetsOnlyTheTextsThatChangeAndResizesNoDisplay) {
         first.reset();
         host::driver::moveCursor(view, c.x, c.y);
         settleWindows();
-        EXPECT_EQ(second.textsSet(), c.second);
-        EXPECT_EQ(first.textsSet(), c.first);
-        const bool changed = c.second[1] > 0;
-        // A text set is laid out by GTK (counted, so that a settled loop is
-        // known to have run its layouts); an unchanged move gets none.
-        EXPECT_EQ(second.layouts() > 0, changed);
-        EXPECT_EQ(first.layouts() > 0, changed);
+        EXPECT_EQ(second.textsPainted(), c.second);
+        EXPECT_EQ(first.textsPainted(), c.first);
+        EXPECT_EQ(second.layouts(), 0);
+        EXPECT_EQ(first.layouts(), 0);
         EXPECT_EQ(second.sizeEvents(), 0);
         EXPECT_EQ(first.sizeEvents(), 0);
         EXPECT_EQ(display(view, 0).GetSize(), sizes[0]);
@@ -550,6 +555,81 @@ TEST_F(MiniDisplays, AWiderTextWidensTheDisplayOnScreen) {
     EXPECT_EQ(gtk_widget_get_allocated_height(frame), window->GetSize().y);
     expectTextsWhole(*window);
     window->Destroy();
+}
+
+// A display shown texts of different lengths one after another, as moves
+// show them, keeps its window's size and lays nothing out; each value looks
+// on screen exactly as GTK's own label shows that text in a frame of the
+// display's colours: whole, in the same place, font and colour, without
+// what the text before it left.
+TEST_F(MiniDisplays, TextsOfDifferentLengthsShowWholeAsALabelShowsThemInAWindowOfOneSize) {
+    struct Case {
+        int layout;
+        std::vector<std::string> values;  // shown in the first row, one after another, the widest first
+    };
+    const Case cases[] = {
+        {0, {"15 00.764 E", "-- --", "179 59.999 W", "0 00.000 E"}},
+        {2, {"60X WW 99999 99999", "-- --", "33T WL 01000 03000"}},
+    };
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "layout " << c.layout);
+        auto* window = new miniDlg(c.layout, nullptr, wxID_ANY, wxPoint(20, 20));
+        window->refreshColours();
+        window->setCoordinateTexts(c.layout == 0 ? "Lon:" : "MGRS:", wxString::FromUTF8(c.values[0]), "Lat:",
+                                   "45 10.829 N", "", "");
+        settleWindows();
+        ReadoutText& value = *window->valueControl(1);
+        const wxSize frameSize = window->GetSize();
+        GdkWindow* native = gtk_widget_get_window(window->GetHandle());
+        ASSERT_EQ(gdk_window_get_width(native), frameSize.x);
+        auto activity = std::make_unique<DisplayActivity>(*window);
+
+        // The reference: a label as the display once had, its frame of the
+        // display's background.
+        auto* frame = new wxFrame(nullptr, wxID_ANY, wxString(), wxPoint(20, 200), wxDefaultSize, wxFRAME_NO_TASKBAR);
+        auto* label = new wxStaticText(frame, wxID_ANY, "", wxPoint(0, 0), value.GetSize(),
+                                       wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+        gtk_label_set_line_wrap(GTK_LABEL(label->GetHandle()), FALSE);
+        frame->SetClientSize(value.GetSize());
+        frame->SetBackgroundColour(background);
+        label->SetForegroundColour(text);
+        frame->Show();
+
+        for (const std::string& shown : c.values) {
+            SCOPED_TRACE(shown);
+            window->setCoordinateTexts(c.layout == 0 ? "Lon:" : "MGRS:", wxString::FromUTF8(shown), "Lat:",
+                                       "45 10.829 N", "", "");
+            label->SetLabel(wxString::FromUTF8(shown));
+            settleWindows();
+            EXPECT_EQ(window->GetSize(), frameSize);
+            EXPECT_EQ(gdk_window_get_width(native), frameSize.x);
+            EXPECT_EQ(gdk_window_get_height(native), frameSize.y);
+            EXPECT_GE(value.GetSize().x, value.textWidth());
+            // One picture holds both: the display above the reference.
+            const wxPoint at = window->GetPosition() + value.GetPosition();
+            const wxPoint reference = frame->GetPosition();
+            const wxRect both = wxRect(at, value.GetSize()).Union(wxRect(reference, value.GetSize()));
+            const vantorel::testing::ScreenPicture screen =
+                vantorel::testing::captureScreen(both.x, both.y, both.width, both.height);
+            ASSERT_TRUE(screen.ok()) << screen.error;
+            const vantorel::testing::ScreenPicture drawn =
+                screen.part(at.x - both.x, at.y - both.y, value.GetSize().x, value.GetSize().y);
+            const vantorel::testing::ScreenPicture expected =
+                screen.part(reference.x - both.x, reference.y - both.y, value.GetSize().x, value.GetSize().y);
+            EXPECT_EQ(drawn.differingPixels(expected), 0u);
+            // The text is there: some pixels are not the background.
+            EXPECT_TRUE(std::any_of(drawn.rgb.begin(), drawn.rgb.end(),
+                                    [&](std::uint32_t pixel) { return pixel != drawn.at(0, 0); }));
+        }
+        EXPECT_EQ(activity->layouts(), 0);
+        EXPECT_EQ(activity->sizeEvents(), 0);
+        activity.reset();
+        frame->Destroy();
+        window->Destroy();
+        settleWindows();
+    }
 }
 
 TEST_F(MiniDisplays, LatitudeFirstStaysForAProjectedSystem) {

@@ -1,0 +1,22 @@
+#pragma once
+// Painting a floating display without the window manager's frame sync.
+//
+// At the end of every frame it painted, GDK asks whether the window manager
+// answers painted frames (_NET_WM_FRAME_DRAWN), to wait for that answer
+// before the next frame. Without a window manager GDK asks the X server
+// anew each time (it keeps the answer only once it has found one): a round
+// trip per painted frame of every window, that is per cursor move for each
+// display whose text changed. A display repaints a few words at most once a
+// frame and gains nothing from a compositor's pacing: with frame sync off,
+// GDK asks nothing at the end of a frame and the frame clock paces itself.
+//
+// This header includes no GTK. Thread: the user-interface thread.
+
+namespace vantorel::orvanta::MiniDisplays {
+
+// Turns frame sync off for the toplevel (a GtkWidget*, as void*) as soon as
+// it has a native window, and again whenever it is realised anew; nothing
+// for a window of another backend than X11.
+void paintWithoutFrameSync(void* toplevel);
+
+} // namespace vantorel::orvanta::MiniDisplays
