@@ -14,10 +14,12 @@
 // run one after another on one thread.
 
 #include "bench/TwxBenchSupport.h"
+#include "toolkit/SmallBlockAllocator.h"
 #include "twx/TwxStore.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
@@ -82,10 +84,29 @@ using vantorel::twx::TwxStore;
 constexpr MixReader kMeasuredReaders[] = {MixReader::kTwxRead, MixReader::kShapefileImport, MixReader::kKmlImport,
                                           MixReader::kGpxImport};
 
-// Heap bytes in use: the arenas' allocated chunks and the mapped blocks.
+// The bytes of the small-block arenas' free blocks. Their chunks are heap
+// blocks in use, and stay so when a store gives its blocks back: a read
+// after another one reuses them without the heap growing.
+int64_t freeArenaBytes() {
+    int64_t bytes = 0;
+    vantorel::toolkit::BufArena** table = vantorel::toolkit::Foundation::instance().table();
+    for (uint32_t size = 1; size <= 128; ++size) {
+        const vantorel::toolkit::BufArena* arena = table[size];
+        // Arenas may serve several sizes: each is counted once, at its own.
+        if (!arena || arena->blockSize() != size)
+            continue;
+        const uint32_t stride = (std::max<uint32_t>(arena->blockSize(), arena->checking() ? 12 : 8) + 7) & ~7u;
+        bytes += int64_t(arena->capacity() - arena->inUse()) * stride;
+    }
+    return bytes;
+}
+
+// Heap bytes in use: the mapped blocks and the heap's blocks, less the
+// arenas' free blocks, so that blocks a read takes from an arena count as
+// the heap blocks they would otherwise be.
 int64_t heapBytesInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks) + int64_t(info.hblkhd);
+    return int64_t(info.uordblks) + int64_t(info.hblkhd) - freeArenaBytes();
 }
 
 bool mixPathOf(benchmark::State& state, MixFormat format, std::string& path) {

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace vantorel::geokit {
 
@@ -282,7 +284,42 @@ CoordSys CoordSys::geographic() const {
     return CoordSys(part.text);
 }
 
-bool CoordSys::isValidCoordSysText(const String& text) {
+namespace {
+
+// The texts found valid so far. A file set's ".prj" text is checked once per
+// file, and a reader of several sets, or of one file after another, checks
+// the same few texts again: the parse (a tenth of a small shapefile import)
+// is done once per text. Only valid texts are kept, since a text that failed
+// for want of support files may pass once they are there; the table is
+// bounded, and emptied when full.
+class ValidTexts {
+public:
+    bool contains(const std::string& text) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return texts_.count(text) > 0;
+    }
+    void add(const std::string& text) {
+        if (text.size() > kLongestKept)
+            return;
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (texts_.size() >= kMostKept)
+            texts_.clear();
+        texts_.insert(text);
+    }
+
+private:
+    static constexpr size_t kMostKept = 64;
+    static constexpr size_t kLongestKept = 16 * 1024;
+    std::mutex lock_;
+    std::unordered_set<std::string> texts_;
+};
+
+ValidTexts& validTexts() {
+    static ValidTexts* texts = new ValidTexts; // never destroyed: used until exit
+    return *texts;
+}
+
+bool parsesAsValidSystem(const String& text) {
     QuietGdal quiet;
     auto srs = newSrs();
     if (setFromText(*srs, text.c_str()) != OGRERR_NONE)
@@ -293,6 +330,18 @@ bool CoordSys::isValidCoordSysText(const String& text) {
         valid = srs->Validate();
     }
     return valid == OGRERR_NONE;
+}
+
+} // namespace
+
+bool CoordSys::isValidCoordSysText(const String& text) {
+    const std::string key = text.toStdString();
+    if (validTexts().contains(key))
+        return true;
+    if (!parsesAsValidSystem(text))
+        return false;
+    validTexts().add(key);
+    return true;
 }
 
 String CoordSys::displayName(const String& text) {

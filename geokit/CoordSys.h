@@ -202,7 +202,8 @@ public:
     // Whether the files coordinate systems need are present (checked once
     // per process); every parse fails without them.
     static bool supportFilesPresent();
-    // Whether GDAL accepts the text as a valid system.
+    // Whether GDAL accepts the text as a valid system. A valid text is
+    // remembered for the process (thread-safe), and parsed only once.
     static bool isValidCoordSysText(const String& text);
 
     // GDAL's spatial references are not safe to read from two threads at

@@ -1,5 +1,8 @@
 #include "toolkit/HashTable.h"
 
+#include "toolkit/SmallBlocks.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -69,7 +72,27 @@ HashChains::HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes)
 
 HashChains::~HashChains() {
     clearNodes();
-    delete[] buckets_;
+    freeBuckets(buckets_, capacity());
+}
+
+void* HashChains::allocNode(size_t size) noexcept {
+    return allocSmallBlock(size);
+}
+
+void HashChains::freeNode(size_t size, void* node) noexcept {
+    freeSmallBlock(size, node);
+}
+
+HashChains::Node** HashChains::newBuckets(uint32_t n) noexcept {
+    const size_t bytes = size_t(n) * sizeof(Node*);
+    auto* buckets = static_cast<Node**>(allocSmallBlock(bytes));
+    if (buckets)
+        std::fill_n(buckets, n, nullptr);
+    return buckets;
+}
+
+void HashChains::freeBuckets(Node** buckets, uint32_t n) noexcept {
+    freeSmallBlock(size_t(n) * sizeof(Node*), buckets);
 }
 
 uint32_t HashChains::thresholdFor(double loadFactor, uint32_t buckets) {
@@ -90,7 +113,7 @@ bool HashChains::reserve(uint32_t n) {
         emptyBuckets_ = buckets;
         return true;
     }
-    Node** fresh = new (std::nothrow) Node*[buckets]();
+    Node** fresh = newBuckets(buckets);
     if (!fresh)
         return false;
     uint32_t empty = buckets;
@@ -105,7 +128,7 @@ bool HashChains::reserve(uint32_t n) {
             node = next;
         }
     }
-    delete[] buckets_;
+    freeBuckets(buckets_, capacity());
     buckets_ = fresh;
     setCapacity(buckets);
     threshold_ = thresholdFor(loadFactor_, buckets);
@@ -140,7 +163,7 @@ bool HashChains::linkNode(Node* node) {
 }
 
 bool HashChains::makeBuckets() {
-    buckets_ = new (std::nothrow) Node*[capacity()]();
+    buckets_ = newBuckets(capacity());
     return buckets_ != nullptr;
 }
 

@@ -10,7 +10,9 @@
 
 #include "toolkit/Growable.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace vantorel::toolkit {
 
@@ -80,7 +82,19 @@ protected:
     };
     struct EntryNode : Node {
         void* entry;
+        static void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocNode(size); }
+        static void operator delete(void* node, size_t size) { freeNode(size, node); }
+        static void operator delete(void* node, const std::nothrow_t&) noexcept { freeNode(sizeof(EntryNode), node); }
     };
+
+    // The blocks of nodes and of small bucket arrays: a store holds tens of
+    // thousands of small tables, whose nodes and chains come from the
+    // small-block arenas (toolkit/SmallBlockAllocator.h) rather than a heap
+    // block each; freeing them returns them to their arena. Null when memory
+    // is exhausted. A node type of a subclass allocates through these too,
+    // and gives back the size it was allocated with.
+    static void* allocNode(size_t size) noexcept;
+    static void freeNode(size_t size, void* node) noexcept;
 
     // entriesInNodes: see Node.
     HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes = false);
@@ -119,6 +133,9 @@ private:
     static uint32_t thresholdFor(double loadFactor, uint32_t buckets);
     // The array of capacity() empty chains; false when it cannot be made.
     bool makeBuckets();
+    // An array of n empty chains (null when it cannot be made), and its return.
+    static Node** newBuckets(uint32_t n) noexcept;
+    static void freeBuckets(Node** buckets, uint32_t n) noexcept;
 
     double loadFactor_;
     Node** buckets_ = nullptr;

@@ -2,9 +2,11 @@
 // The storage the pointer containers share (Vec, TypedVec, Fifo): an owned
 // array of element pointers with their count, sized by the Growable policy.
 // It never owns the elements themselves. Allocation failures are reported,
-// never thrown: a container that cannot allocate keeps capacity 0.
+// never thrown: a container that cannot allocate keeps capacity 0. The
+// array comes from the small blocks (most containers hold a few pointers).
 
 #include "toolkit/Growable.h"
+#include "toolkit/SmallBlocks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,7 +36,7 @@ protected:
     }
     // Containers that can be assigned copy the elements themselves.
     PointerArray& operator=(const PointerArray&) = delete;
-    ~PointerArray() override { delete[] items_; }
+    ~PointerArray() override { freePointerBlock(items_, capacity()); }
 
     // Room for one more element, growing by the policy when full.
     bool hasRoomForOne() { return count_ < capacity() || grow(); }
@@ -51,7 +53,7 @@ protected:
             n = 1;
         T** fresh = nullptr;
         if (n) {
-            fresh = new (std::nothrow) T*[n];
+            fresh = newPointerBlock<T>(n);
             if (!fresh)
                 return Resized::Refused;
             // count_ > 0 implies a capacity above 0, and first within it.
@@ -59,7 +61,7 @@ protected:
             std::copy(items_ + first, items_ + first + beforeWrap, fresh);
             std::copy(items_, items_ + (count_ - beforeWrap), fresh + beforeWrap);
         }
-        delete[] items_;
+        freePointerBlock(items_, capacity());
         items_ = fresh;
         setCapacity(n);
         return Resized::Moved;
@@ -71,7 +73,7 @@ protected:
 private:
     void allocate() {
         if (capacity())
-            items_ = new (std::nothrow) T*[capacity()];
+            items_ = newPointerBlock<T>(capacity());
         if (!items_)
             setCapacity(0);
     }

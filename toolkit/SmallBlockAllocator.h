@@ -14,6 +14,7 @@
 
 #include "toolkit/Growable.h"
 #include "toolkit/RefCounted.h"
+#include "toolkit/SmallBlocks.h"
 
 #include <atomic>
 #include <cstddef>
@@ -35,8 +36,7 @@ namespace vantorel::toolkit {
 // LeakSanitizer see each block and check the size given back; the arenas and
 // the shared block below stay built and usable directly. Every module of a
 // process must be built the same way.
-void* allocSmallBlock(size_t size);
-void freeSmallBlock(size_t size, void* block);
+// (allocSmallBlock and freeSmallBlock are declared in toolkit/SmallBlocks.h.)
 void freeSmallBlock8(void* block);
 
 // The arena path of the entry points in every build: a block of 1 to 128

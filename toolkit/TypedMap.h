@@ -146,6 +146,10 @@ private:
         Pair(const K& pairKey, V* pairValue) : Node{nullptr}, key(pairKey), value(pairValue) {}
         K key;
         V* value;
+
+        static void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocNode(size); }
+        static void operator delete(void* pair, size_t size) { freeNode(size, pair); }
+        static void operator delete(void* pair, const std::nothrow_t&) noexcept { freeNode(sizeof(Pair), pair); }
     };
 
     // Entries pass through the table as the address of their link.

@@ -306,17 +306,28 @@ void Uuid::updateText(int form) const {
     bytes[6] = uint8_t(data3_ >> 8);
     bytes[7] = uint8_t(data3_);
     std::memcpy(bytes + 8, data4_, 8);
-    const char* prefix = textPrefix();
-    const size_t prefixLength = std::strlen(prefix);
-    std::string text(prefix, prefixLength);
-    text.reserve(prefixLength + 36);
+    // The digits (36 with dashes) in place; only the prefix is copied.
+    char digits[36];
+    size_t length = 0;
     for (int i = 0; i < 16; ++i) {
         if (form == 0 && (i == 4 || i == 6 || i == 8 || i == 10))
-            text += '-';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
+            digits[length++] = '-';
+        digits[length++] = kDigits[bytes[i] >> 4];
+        digits[length++] = kDigits[bytes[i] & 0x0F];
     }
-    texts_[form] = String(text.c_str());
+    const char* prefix = textPrefix();
+    const size_t prefixLength = std::strlen(prefix);
+    char inPlace[64];
+    std::string onHeap;
+    char* text = inPlace;
+    if (prefixLength + length + 1 > sizeof inPlace) {
+        onHeap.resize(prefixLength + length + 1);
+        text = &onHeap[0];
+    }
+    std::memcpy(text, prefix, prefixLength);
+    std::memcpy(text + prefixLength, digits, length);
+    text[prefixLength + length] = '\0';
+    texts_[form] = String(text);
 }
 
 bool Uuid::parse(const String& text, bool nullOnFailure) {

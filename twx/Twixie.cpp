@@ -57,7 +57,9 @@ const TwxPoint& sharedEmptyPoint() {
 } // namespace
 
 Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
-    setId(id_);
+    // The markup's own id: no index holds the markup yet, so only the value
+    // is written.
+    setBuiltInValue(builtIn().id, id_.toText());
     if (!isNew)
         return;
     // setTimestamp, then setUser, with the user the markup reads before it
@@ -70,8 +72,11 @@ Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
     if (!storeUser.isEmpty())
         addRevisionForUser(loginName());
     setBuiltInValue(builtIn().user, loginName());
-    // Usually the same second as the time stamp's revision, and then ignored.
-    addRevision(TwxRevision(id_, getTimestamp(), getUser()));
+    // Usually the same second as the time stamp's revision, and then ignored
+    // (a revision of the same time text as one held always is).
+    const String modified = getTimestamp();
+    if (modified != timestamp)
+        addRevision(TwxRevision(id_, modified, getUser()));
 }
 
 Twixie::Twixie(const Twixie& other)

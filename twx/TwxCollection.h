@@ -20,6 +20,7 @@
 //
 // Threads: none; a collection is used from one thread at a time.
 
+#include "toolkit/SmallBlocks.h"
 #include "toolkit/StringVec.h"
 #include "twx/TwxException.h"
 
@@ -53,7 +54,7 @@ public:
     TwxCollection& operator=(const TwxCollection&) = delete;
     virtual ~TwxCollection() {
         removeAll();
-        delete[] items_;
+        toolkit::freePointerBlock(items_, room_);
     }
 
     // kEnd, or an index at or beyond the count, appends; another index
@@ -191,11 +192,11 @@ private:
         const uint64_t wanted = room_ ? uint64_t(room_) * 2 : kInitialRoom;
         if (wanted > UINT32_MAX)
             return false;
-        T** fresh = new (std::nothrow) T*[wanted];
+        T** fresh = toolkit::newPointerBlock<T>(uint32_t(wanted));
         if (!fresh)
             return false;
         std::copy(items_, items_ + count_, fresh);
-        delete[] items_;
+        toolkit::freePointerBlock(items_, room_);
         items_ = fresh;
         room_ = uint32_t(wanted);
         return true;

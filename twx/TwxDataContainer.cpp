@@ -61,7 +61,22 @@ void TwxDataValue::operator delete(void* block, size_t size) {
 TwxRevision::TwxRevision(const TwxUuid& id, const String& timestamp, const String& user)
     : id(id), user(user), timestamp(timestamp.isEmpty() ? nowTimestamp() : timestamp) {}
 
+void* TwxRevision::operator new(size_t size) {
+    void* block = toolkit::allocSmallBlock(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void TwxRevision::operator delete(void* block, size_t size) {
+    toolkit::freeSmallBlock(size, block);
+}
+
 int TwxRevision::compareTime(const TwxRevision& other) const {
+    // Equal texts are the same time (a new markup's revisions share the
+    // text of the current second): no parse.
+    if (timestamp == other.timestamp)
+        return 0;
     const int64_t mine = timestampToTime(timestamp);
     const int64_t theirs = timestampToTime(other.timestamp);
     return mine == theirs ? 0 : (mine > theirs ? -1 : 1);

@@ -77,6 +77,10 @@ public:
     // 0 when both times are the same second, -1 when this one is later, 1
     // when it is earlier.
     int compareTime(const TwxRevision& other) const;
+
+    // Revisions come from the small-block arenas: every markup holds one.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 };
 
 class TwxSchemaData {

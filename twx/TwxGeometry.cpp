@@ -1,6 +1,7 @@
 #include "twx/TwxGeometry.h"
 
 #include "toolkit/NumberText.h"
+#include "toolkit/SmallBlockAllocator.h"
 
 #include <charconv>
 #include <cfloat>
@@ -267,6 +268,17 @@ bool TwxCoordArray::resize(uint32_t room) {
 // ------------------------------------------------------------ geometries
 
 TwxGeometry::~TwxGeometry() = default;
+
+void* TwxGeometry::operator new(size_t size) {
+    void* block = toolkit::allocSmallBlock(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void TwxGeometry::operator delete(void* block, size_t size) {
+    toolkit::freeSmallBlock(size, block);
+}
 
 TwxCoordCollection& TwxGeometry::coordinates() {
     return coordinates_;

@@ -151,6 +151,12 @@ public:
 
     int32_t kind() const { return kind_; }
 
+    // Geometries come from the small-block arenas: a store holds one per
+    // markup, and most are points. The size freed is the dynamic type's
+    // (the destructor is virtual).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
 protected:
     explicit TwxGeometry(Kind kind) : kind_(kind) {}
     // Copies of every coordinate of source, in order.

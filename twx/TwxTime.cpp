@@ -159,7 +159,16 @@ std::tm parseIsoTimestamp(const String& text) {
 int64_t timestampToTime(const String& text) {
     if (!isIsoLength(bytesOf(text).size))
         return static_cast<int64_t>(std::time(nullptr));
-    return utcSeconds(parseIsoTimestamp(text));
+    // Markups read from one file mostly share their time stamps, and every
+    // revision added is compared with those before it: the last text read
+    // is kept with its seconds (per thread, so that no lock is needed).
+    thread_local String lastText;
+    thread_local int64_t lastSeconds = 0;
+    if (text != lastText) {
+        lastSeconds = utcSeconds(parseIsoTimestamp(text));
+        lastText = text;
+    }
+    return lastSeconds;
 }
 
 String formatPdfDate(int64_t seconds) {

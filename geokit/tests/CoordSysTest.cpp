@@ -325,6 +325,10 @@ TEST(CoordSys, WktOutput) {
     ASSERT_EQ(fromFile.error(), nullptr);
     EXPECT_TRUE(fromFile.isSame(wgs84));
     EXPECT_FALSE(CoordSys::isValidCoordSysText("no system"));
+    // A valid text is remembered; other texts are still checked each time.
+    EXPECT_TRUE(CoordSys::isValidCoordSysText(wkt));
+    EXPECT_FALSE(CoordSys::isValidCoordSysText(wkt.substring(0, 20)));
+    EXPECT_FALSE(CoordSys::isValidCoordSysText("no system"));
 
     // Drawn on the authalic sphere, written with the ellipsoid as parsed,
     // with or without a shift of their own.

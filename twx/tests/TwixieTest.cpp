@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantorel::twx {
 namespace {
@@ -219,6 +220,51 @@ TEST(Twixie, CopiesAreEqualWhateverTheirStyle) {
     }
     std::unique_ptr<Twixie> clone(original.clone());
     EXPECT_TRUE(clone->equals(original));
+}
+
+// A markup's geometry, revisions, records and value tables come from the
+// small-block arenas: copies into another store keep every coordinate,
+// revision and value after the first store and its markups are gone, and a
+// replaced geometry goes without taking the markup's new one with it.
+TEST(Twixie, CopiesOutliveTheirStoreWithEveryPart) {
+    std::unique_ptr<TwxStore> target = std::make_unique<TwxStore>();
+    std::vector<std::unique_ptr<Twixie>> copies;
+    {
+        TwxStore source;
+        for (int i = 0; i < 40; ++i) {
+            std::unique_ptr<Twixie> markup(Twixie::create(&source, true));
+            markup->setName(String::format("mark %d", i));
+            markup->setProperty("colour", String::format("c%d", i));
+            markup->addRevision(TwxRevision(TwxUuid(), "2001-01-01T00:00:00Z", "older"));
+            if (i % 2 == 0) {
+                markup->setGeometry(new TwxPoint(i, -i));
+            } else {
+                markup->setGeometry(new TwxPoint(0, 0));
+                auto* line = new TwxPolyLine();
+                for (int vertex = 0; vertex <= i; ++vertex)
+                    appendCoord(line->coordinates(), TwxCoord(vertex, i, 0));
+                markup->setGeometry(line);
+            }
+            auto copy = std::make_unique<Twixie>(target.get(), false);
+            copy->copyFrom(*markup, nullptr);
+            copies.push_back(std::move(copy));
+        }
+    }
+    for (int i = 0; i < 40; ++i) {
+        const Twixie& copy = *copies[size_t(i)];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(String::format("mark %d", i), copy.getName());
+        EXPECT_EQ(String::format("c%d", i), copy.findValue("colour"));
+        ASSERT_GE(copy.revisions().count(), 2u);
+        EXPECT_EQ("older", twixieStr(copy.revisions().at(0)->getUser()));
+        const TwxCoordCollection& coordinates = copy.getGeometry().coordinates();
+        ASSERT_EQ(i % 2 == 0 ? 1u : uint32_t(i + 1), coordinates.count());
+        const TwxCoord& last = *coordinates.itemAt(coordinates.count() - 1);
+        EXPECT_EQ(i % 2 == 0 ? double(i) : double(i), last.x);
+        EXPECT_EQ(i % 2 == 0 ? double(-i) : double(i), last.y);
+    }
+    copies.clear();
+    target.reset();
 }
 
 TEST(TwixieCollection, SubsetsCopiesAndViews) {

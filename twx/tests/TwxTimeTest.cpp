@@ -127,6 +127,13 @@ void checkInNewYork() {
     checkAgainstDateTool();
     checkPdfDates();
     EXPECT_EQ(1615689000, timestampToTime("2021-03-14T02:30:00Z"));
+    // The text read last is remembered: texts in turn, each read again,
+    // keep their own seconds.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(1615689000, timestampToTime("2021-03-14T02:30:00Z"));
+        EXPECT_EQ(1615689001, timestampToTime("2021-03-14T02:30:01Z"));
+        EXPECT_EQ(1615689001, timestampToTime("2021-03-14T02:30:01Z"));
+    }
 }
 
 TEST(TwxTime, LocalZoneChangesNothing) {
