@@ -20,6 +20,13 @@ set(VANTOREL_SANITIZER_DEFAULTS "")
 if(VANTOREL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Programs are linked at a fixed address. The sanitizers' records of every
+  # global, type and source location make a test program's data tens of
+  # megabytes holding more than a million pointers; linked position-independent,
+  # the loader rewrote each of them (and copied each page it wrote) in every
+  # process, about a third of a second of the start-up of each of the suite's
+  # several hundred runs. Shared libraries and modules stay position-independent.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
   set(VANTOREL_PLAIN_MALLOC ON CACHE BOOL "Small blocks from malloc" FORCE)
   set(VANTOREL_SANITIZER_DEFAULTS ${PROJECT_SOURCE_DIR}/cmake/sanitizer/AddressDefaults.cpp)
 elseif(VANTOREL_SANITIZE STREQUAL "thread")

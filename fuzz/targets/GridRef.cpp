@@ -26,7 +26,7 @@ using vantorel::geokit::CoordSys;
 using vantorel::geokit::CtEngine;
 using vantorel::toolkit::String;
 
-[[noreturn]] void fail(const char* what, const std::string& detail) {
+[[noreturn]] void failGridRef(const char* what, const std::string& detail) {
     std::fprintf(stderr, "GridRef: %s: %s\n", what, detail.c_str());
     std::abort();
 }
@@ -48,13 +48,13 @@ void readAndWrite(const std::string& name, const std::string& text) {
         yanal::Point point(99, 98, 97);
         if (!vantorel::geokit::fromGridReference(text.c_str(), **engine, 42, name.c_str(), point)) {
             if (!unchanged(point))
-                fail("fromGridReference failed but changed the point", name + " " + text);
+                failGridRef("fromGridReference failed but changed the point", name + " " + text);
             continue;
         }
         String written("unset");
         if (!vantorel::geokit::toGridReference(**engine, point, name.c_str(), written) &&
             written.toStdString() != "unset")
-            fail("toGridReference failed but changed the text", name + " " + text);
+            failGridRef("toGridReference failed but changed the text", name + " " + text);
     }
 }
 
@@ -65,9 +65,9 @@ void readGrids(const std::string& text) {
     double easting = 99, northing = 98;
     if (vantorel::geokit::mgrsToUtmUps(text.c_str(), zone, north, easting, northing)) {
         if (zone < 0 || zone > 60 || !std::isfinite(easting) || !std::isfinite(northing))
-            fail("mgrsToUtmUps read an impossible square", text);
+            failGridRef("mgrsToUtmUps read an impossible square", text);
     } else if (zone != -7 || north || easting != 99 || northing != 98) {
-        fail("mgrsToUtmUps failed but changed its results", text);
+        failGridRef("mgrsToUtmUps failed but changed its results", text);
     }
     (void)vantorel::geokit::spacedMgrs(String(text));
 
@@ -75,18 +75,18 @@ void readGrids(const std::string& text) {
     if (vantorel::geokit::textToNationalGrid(text.c_str(), easting, northing)) {
         String again;
         if (!vantorel::geokit::nationalGridToText(easting, northing, again))
-            fail("a British square has no reference of its own", text);
+            failGridRef("a British square has no reference of its own", text);
     } else if (easting != 99 || northing != 98) {
-        fail("textToNationalGrid failed but changed its results", text);
+        failGridRef("textToNationalGrid failed but changed its results", text);
     }
 
     double longitude = 99, latitude = 98;
     if (vantorel::geokit::georefToGeographic(text.c_str(), longitude, latitude)) {
         String again;
         if (!vantorel::geokit::geographicToGeoref(longitude, latitude, again))
-            fail("a GEOREF square has no text of its own", text);
+            failGridRef("a GEOREF square has no text of its own", text);
     } else if (longitude != 99 || latitude != 98) {
-        fail("georefToGeographic failed but changed its results", text);
+        failGridRef("georefToGeographic failed but changed its results", text);
     }
 }
 

@@ -39,33 +39,33 @@ constexpr std::size_t kMaxNames = 512;
 
 // The private folder, removed at exit and before a fault report: a crash
 // would leave it behind.
-std::string madeFolder;
+std::string walkFolder;
 
-void removeScratch() {
-    if (madeFolder.empty())
+void removeWalkScratch() {
+    if (walkFolder.empty())
         return;
     for (const char* name : {"/input.pdf", "/attachment"})
-        ::unlink((madeFolder + name).c_str());
-    ::rmdir(madeFolder.c_str());
+        ::unlink((walkFolder + name).c_str());
+    ::rmdir(walkFolder.c_str());
 }
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "PdfWalk: %s\n", what);
-    removeScratch();
+    removeWalkScratch();
     std::abort();
 }
 
 // The private folder, made on first use.
-const std::string& scratchFolder() {
-    if (madeFolder.empty()) {
+const std::string& walkScratchFolder() {
+    if (walkFolder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantorel-pdfwalk-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             fail("cannot make a temporary folder");
-        madeFolder = pattern;
-        std::atexit(removeScratch);
+        walkFolder = pattern;
+        std::atexit(removeWalkScratch);
     }
-    return madeFolder;
+    return walkFolder;
 }
 
 // Runs one step; a host error ends only that step.
@@ -110,7 +110,7 @@ void readFileSpec(CosObj obj) {
     step([&] { readDate(pdDateToText(pdFileSpecModDate(spec))); });
     step([&] { (void)pdFileSpecCreationDate(spec); });
     IFileSys& fs = defaultFileSys();
-    Path path = pathFromText(fs, scratchFolder() + "/attachment");
+    Path path = pathFromText(fs, walkScratchFolder() + "/attachment");
     step([&] {
         File out = fs.open(path, OpenWrite | OpenCreate | OpenTruncate);
         const bool written = guardedRun([&] { pdFileSpecWriteData(spec, out); });
@@ -352,7 +352,7 @@ void walk(PDDoc doc) {
 } // namespace
 
 VANTOREL_FUZZ_TARGET(PdfWalk) {
-    const std::string file = scratchFolder() + "/input.pdf";
+    const std::string file = walkScratchFolder() + "/input.pdf";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

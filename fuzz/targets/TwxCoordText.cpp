@@ -23,7 +23,7 @@ using vantorel::toolkit::String;
 using vantorel::twx::TwxCoord;
 using vantorel::twx::TwxCoordSys;
 
-[[noreturn]] void fail(const char* what, const std::string& detail) {
+[[noreturn]] void failCoordText(const char* what, const std::string& detail) {
     std::fprintf(stderr, "TwxCoordText: %s: %s\n", what, detail.c_str());
     std::abort();
 }
@@ -46,17 +46,17 @@ void checkCoordText(const std::string& text) {
     using vantorel::testing::strtodPiece;
     if (!sameDouble(coord.x, strtodPiece(terminated, 0)) || !sameDouble(coord.y, strtodPiece(terminated, 1)) ||
         !sameDouble(coord.z, strtodPiece(terminated, 2)))
-        fail("the coordinate reader and strtod read different numbers", text);
+        failCoordText("the coordinate reader and strtod read different numbers", text);
     const String written = vantorel::twx::formatCoordText(coord);
     const std::string out = written.toStdString();
     size_t commas = 0;
     for (char c : out)
         commas += c == ',' ? 1 : 0;
     if (commas != (coord.z != 0 ? 2u : 1u))
-        fail("formatCoordText wrote the wrong number of values", out);
+        failCoordText("formatCoordText wrote the wrong number of values", out);
     const TwxCoord back = vantorel::twx::parseCoordText(written);
     if (!readsBackAs(back.x, coord.x) || !readsBackAs(back.y, coord.y) || !readsBackAs(back.z, coord.z))
-        fail("formatCoordText's text reads back as another coordinate", text + " -> " + out);
+        failCoordText("formatCoordText's text reads back as another coordinate", text + " -> " + out);
 }
 
 bool isBlank(char c) {
@@ -66,13 +66,13 @@ bool isBlank(char c) {
 void checkSrsText(const TwxCoordSys& system, const std::string& text) {
     const std::string srs = system.toSrsText().toStdString();
     if (srs.find_first_of(std::string("\t\n\0", 3)) != std::string::npos)
-        fail("toSrsText kept a tab, line feed or NUL", text);
+        failCoordText("toSrsText kept a tab, line feed or NUL", text);
     if (!srs.empty() && (isBlank(srs.back()) || (system.type != TwxCoordSys::kEpsg && isBlank(srs.front()))))
-        fail("toSrsText is not trimmed", text);
+        failCoordText("toSrsText is not trimmed", text);
     if (system.type == TwxCoordSys::kEpsg && srs.rfind("EPSG:", 0) != 0)
-        fail("the SRS text of an EPSG code does not start with EPSG:", text);
+        failCoordText("the SRS text of an EPSG code does not start with EPSG:", text);
     if (!system.equals(*system.clone()))
-        fail("a coordinate system differs from its clone", text);
+        failCoordText("a coordinate system differs from its clone", text);
     (void)vantorel::twx::isValidSrsText(String(text));
 }
 
@@ -96,8 +96,8 @@ VANTOREL_FUZZ_TARGET(TwxCoordText) {
     const TwxCoordSys b(TwxCoordSys::kDefinition, String(second));
     checkSrsText(a, first);
     if (a.equals(b) != b.equals(a))
-        fail("coordinate-system equality is not symmetric", first + "\n%%\n" + second);
+        failCoordText("coordinate-system equality is not symmetric", first + "\n%%\n" + second);
     if (fromText.equals(TwxCoordSys(String(second))) != TwxCoordSys(String(second)).equals(fromText))
-        fail("coordinate-system equality is not symmetric", first + "\n%%\n" + second);
+        failCoordText("coordinate-system equality is not symmetric", first + "\n%%\n" + second);
     return 0;
 }
