@@ -268,12 +268,13 @@ set(VANTOREL_SUITE_TIMEOUT 1500)
 # hogs sharing those two cores (scripts/loaded-run.sh -n 4), four suites at
 # once as CI runs them, up to 333 s (gui.SimpleDialogRead; 120 s failed all
 # four). With their slow cases made cheaper and their suites run as entries
-# of two cases (GUI_CASES_PER_TEST), an entry took at most 201 s so, but one
-# ran past 300 s when other work at normal priority shared those two cores
-# as well (December 2026): a window program waits on its display server and
-# on the tools it starts, and a busy machine delays each of those waits far
-# more than its share of the cores says. 600 s leaves three times the
-# former and still stops a hung window test within ten minutes.
+# of two cases (GUI_CASES_PER_TEST), an entry took at most 201 s so in one
+# run, and up to 360 s (gui.ReadIn.4; 16 s on two idle cores) in runs where
+# other work at normal priority shared those two cores as well (December
+# 2026): a window program waits on its display server and on the tools it
+# starts, and a busy machine delays each of those waits far more than its
+# share of the cores says. 600 s passes both and still stops a hung window
+# test within ten minutes; a machine busier still sets VANTOREL_TIME_SCALE.
 set(VANTOREL_GUI_TIMEOUT 600)
 
 # Stress tests detect hangs (a lost wake-up, a deadlock): they never time
