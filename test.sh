@@ -4,12 +4,25 @@
 # it) and its window tests, the ThreadSanitizer build with the concurrency
 # tests, then the optimised build ./run.sh stages, compiled once with its
 # warnings as errors (the optimiser warns about what no other build sees).
+# Every test's time limit is multiplied by VANTOREL_TIME_SCALE (a whole
+# number, default 1) for a machine too slow or too busy for them as they
+# stand: VANTOREL_TIME_SCALE=3 ./test.sh (see cmake/Vantorel.cmake).
 # A failing phase does not stop the ones after it: each
 # prints a header, and the run ends with a line per phase and the totals,
 # "N passed, N failed" (", N skipped" when some were). Exits non-zero when a
 # phase failed.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
+
+# ctest reads the scale itself (cmake/ScaleTestLimits.cmake); the tests
+# that were given no limit of their own take this one, scaled alike.
+time_scale=${VANTOREL_TIME_SCALE:-1}
+if ! [[ "$time_scale" =~ ^[0-9]+$ ]] || ((10#$time_scale < 1)); then
+  echo "VANTOREL_TIME_SCALE must be a whole number of at least 1, not '$time_scale'" >&2
+  exit 2
+fi
+export VANTOREL_TIME_SCALE=$((10#$time_scale))
+default_limit=$((1500 * VANTOREL_TIME_SCALE))
 
 phase_names=()
 phase_results=()
@@ -79,7 +92,8 @@ run_ctest() {
   local dir=$1 report
   shift
   report=$(mktemp "${TMPDIR:-/tmp}/ctest-report.XXXXXX")
-  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$(($(nproc) + 2))" --output-junit "$report" "$@")
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$(($(nproc) + 2))" --timeout "$default_limit" \
+                      --output-junit "$report" "$@")
   local status=$?
   local counts
   counts=$(python3 - "$report" <<'EOF'

@@ -1,9 +1,12 @@
-# cmake -DPROGRAM=<test program> -DSUITES=<suite;...> -P CheckTestSuites.cmake
+# cmake -DPROGRAM=<test program> -DSUITES=<suite;...> [-DSPLIT_SUITES=<suite;...>
+#       -DSPLIT_CASES=<suite.case;...>] -P CheckTestSuites.cmake
 # Fails when the program holds a GoogleTest suite that no entry of SUITES
-# names, so that a test the source scan missed can never go unrun. SUITES
-# holds suite names as --gtest_list_tests gives them (Suite, Prefix/Suite),
-# "*" standing for a typed suite's type (Suite/*, Prefix/Suite/*); see
-# vantorel_suite_patterns in Vantorel.cmake.
+# names, or a case of a SPLIT_SUITES suite (one run as several tests of a
+# few cases each) that SPLIT_CASES does not name, so that a test the source
+# scan missed can never go unrun. SUITES holds suite names as
+# --gtest_list_tests gives them (Suite, Prefix/Suite), "*" standing for a
+# typed suite's type (Suite/*, Prefix/Suite/*); see vantorel_suite_patterns
+# and vantorel_add_suites in Vantorel.cmake.
 cmake_minimum_required(VERSION 3.18)
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -34,4 +37,23 @@ foreach(header ${headers})
 endforeach()
 if(missed)
   message(FATAL_ERROR "suites not registered as tests: ${missed}")
+endif()
+# The cases of the split suites: a suite's line "Suite." is followed by its
+# cases, indented, a parameterised one followed by "  # GetParam() = ...".
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
+    set(suite ${CMAKE_MATCH_1})
+  elseif(suite IN_LIST SPLIT_SUITES AND line MATCHES "^  ([A-Za-z0-9_/]+)")
+    # (The case's name only now: an if's arguments are read before it runs.)
+    set(case ${suite}.${CMAKE_MATCH_1})
+    if(NOT case IN_LIST SPLIT_CASES)
+      list(APPEND missed ${case})
+    endif()
+  endif()
+endforeach()
+if(missed)
+  message(FATAL_ERROR "cases of split suites not registered as tests: ${missed}")
 endif()

@@ -226,6 +226,57 @@ endfunction()
 # whose number the X server picks itself, so that they run in parallel.
 set(VANTOREL_VIRTUAL_DISPLAY ${VANTOREL_ROOT}/scripts/virtual-display.sh)
 
+# Time limits. A test's limit only stops a hung test: a correct one must
+# pass on a machine several times slower than a quiet one (a shared machine
+# is slow in bursts). Every limit is given through vantorel_test_limit,
+# which records it, and ctest multiplies each recorded limit by
+# VANTOREL_TIME_SCALE from the environment (a whole number, 1 when unset)
+# when it reads the tests (cmake/ScaleTestLimits.cmake, read after every
+# folder's tests; vantorel_scale_test_limits). ./test.sh and
+# scripts/stress.sh read the same setting. A raised limit says beside it
+# what was measured.
+
+# vantorel_test_limit(<test> <seconds>): <test> fails once it has run
+# <seconds> times VANTOREL_TIME_SCALE.
+function(vantorel_test_limit test seconds)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  set_property(GLOBAL APPEND PROPERTY VANTOREL_TEST_LIMITS "${test}=${seconds}")
+endfunction()
+
+# vantorel_scale_test_limits(): called once every folder is read. Writes
+# the recorded limits where cmake/ScaleTestLimits.cmake finds them and has
+# ctest read that script after every test is known: a folder's own test
+# scripts run before its tests are added, so it is the script of a last
+# folder of its own (cmake/limits), whose tests ctest reads last.
+function(vantorel_scale_test_limits)
+  if(NOT VANTOREL_BUILD_TESTS)
+    return()
+  endif()
+  add_subdirectory(${VANTOREL_ROOT}/cmake/limits ${CMAKE_BINARY_DIR}/test-limits)
+endfunction()
+
+# A suite of a test program that names no limit of its own. The longest
+# suites measured, webkit.PeerUploadTest and coordsel.CustomSystemRules,
+# averaged 251 s and 242 s in the AddressSanitizer suite on eight cores that
+# other builds kept busy (ctest's cost data, December 2026): 1500 s leaves
+# them six times that, and a hung suite no longer holds the run until CI's
+# own limit (suites had none).
+set(VANTOREL_SUITE_TIMEOUT 1500)
+
+# A window test's suite (label gui). The coordinate-system selector's
+# window suites took up to 62 s each on two idle cores, and with four CPU
+# hogs sharing those two cores (scripts/loaded-run.sh -n 4), four suites at
+# once as CI runs them, up to 333 s (gui.SimpleDialogRead; 120 s failed all
+# four). With their slow cases made cheaper and their suites run as entries
+# of two cases (GUI_CASES_PER_TEST), an entry took at most 201 s so in one
+# run, and up to 360 s (gui.ReadIn.4; 16 s on two idle cores) in runs where
+# other work at normal priority shared those two cores as well (December
+# 2026): a window program waits on its display server and on the tools it
+# starts, and a busy machine delays each of those waits far more than its
+# share of the cores says. 600 s passes both and still stops a hung window
+# test within ten minutes; a machine busier still sets VANTOREL_TIME_SCALE.
+set(VANTOREL_GUI_TIMEOUT 600)
+
 # Stress tests detect hangs (a lost wake-up, a deadlock): they never time
 # anything themselves, ctest stops them after this many seconds. Each suite
 # runs in well under a minute on two cores under the sanitizers, so a suite
@@ -236,13 +287,16 @@ set(VANTOREL_STRESS_TIMEOUT 120)
 
 # vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
 #                           LABEL <label> [TIMEOUT <seconds>] [LAUNCHER <command...>]
-#                           [OPTIMISED])
+#                           [CASES_PER_TEST <n>] [OPTIMISED])
 # One GoogleTest executable whose suites ctest runs under <label>, linked
-# with the test support library (testsupport/). LAUNCHER is a command each
-# suite's run is wrapped in. OPTIMISED compiles its sources at the build's
-# own level in the sanitizer builds too (see below).
+# with the test support library (testsupport/). Each suite's run is limited
+# to TIMEOUT seconds (VANTOREL_SUITE_TIMEOUT when not given). LAUNCHER is a
+# command each suite's run is wrapped in. CASES_PER_TEST splits suites of
+# more cases into entries of at most <n> cases (vantorel_add_suites).
+# OPTIMISED compiles its sources at the build's own level in the sanitizer
+# builds too (see below).
 function(vantorel_gtest_executable target)
-  cmake_parse_arguments(ARG "OPTIMISED" "LABEL;TIMEOUT" "SOURCES;LIBS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMISED" "LABEL;TIMEOUT;CASES_PER_TEST" "SOURCES;LIBS;LAUNCHER" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   vantorel_sanitizer_defaults(${target})
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNINGS})
@@ -265,7 +319,10 @@ function(vantorel_gtest_executable target)
   if(TARGET common_data)
     add_dependencies(${target} common_data)
   endif()
-  vantorel_add_suites(${target} ${ARG_LABEL} "${ARG_TIMEOUT}" "${ARG_LAUNCHER}" ${ARG_SOURCES})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${VANTOREL_SUITE_TIMEOUT})
+  endif()
+  vantorel_add_suites(${target} ${ARG_LABEL} ${ARG_TIMEOUT} "${ARG_LAUNCHER}" "${ARG_CASES_PER_TEST}" ${ARG_SOURCES})
 endfunction()
 
 # vantorel_suite_patterns(<out-var> <source>)
@@ -313,6 +370,24 @@ function(vantorel_suite_patterns out source)
     endforeach()
   endforeach()
   set(${out} ${patterns} PARENT_SCOPE)
+endfunction()
+
+# vantorel_suite_cases(<out-var> <suite> <sources...>)
+# The cases of a plain suite (TEST(Suite, Case) or TEST_F(Suite, Case) on
+# lines that begin with them, as vantorel_suite_patterns finds the suite),
+# in the order of the sources and within each source.
+function(vantorel_suite_cases out suite)
+  set(cases "")
+  foreach(source ${ARGN})
+    file(READ ${source} content)
+    string(REGEX MATCHALL "(^|\n)[ \t]*(TEST|TEST_F)\\([ \t\r\n]*${suite}[ \t\r\n]*,[ \t\r\n]*[A-Za-z0-9_]+"
+           found "${content}")
+    foreach(match ${found})
+      string(REGEX MATCH ",[ \t\r\n]*([A-Za-z0-9_]+)$" match "${match}")
+      list(APPEND cases ${CMAKE_MATCH_1})
+    endforeach()
+  endforeach()
+  set(${out} ${cases} PARENT_SCOPE)
 endfunction()
 
 # Each program also runs whole, as a developer runs it: <target>.whole runs
@@ -365,19 +440,26 @@ function(vantorel_add_whole_run target label launcher suite_count)
   endif()
   add_test(NAME ${target}.whole COMMAND ${launcher} $<TARGET_FILE:${target}>)
   set_tests_properties(${target}.whole PROPERTIES LABELS ${label} FAIL_REGULAR_EXPRESSION "Running 0 tests"
-    TIMEOUT ${timeout} COST ${seconds})
+    COST ${seconds})
+  vantorel_test_limit(${target}.whole ${timeout})
 endfunction()
 
-# vantorel_add_suites(<target> <label> <timeout or ""> <launcher list or ""> <sources...>)
+# vantorel_add_suites(<target> <label> <timeout> <launcher list or ""> <cases per test or "">
+#                     <sources...>)
 # Registers one ctest test per GoogleTest suite of the sources (see
 # vantorel_suite_patterns), which runs the suite's cases with
 # --gtest_filter=<suite>.*: a process per suite rather than per case keeps
 # the start-up cost of sanitized programs linked with large libraries in
 # bounds. The test is named <label>.<suite> with each "/" made "_" and a
-# typed suite's "/*" left off: <label>.Suite, <label>.Prefix_Suite. A further
-# test, <target>.suites, fails when the program holds a suite the scan missed;
-# <target>.whole runs the program whole (vantorel_add_whole_run).
-function(vantorel_add_suites target label timeout launcher)
+# typed suite's "/*" left off: <label>.Suite, <label>.Prefix_Suite; it is
+# limited to <timeout> seconds. With <cases per test>, a plain suite of more
+# cases (vantorel_suite_cases) becomes tests <label>.<suite>.1, .2, ... of
+# that many cases each, in the order of the sources, so that one entry of
+# slow window cases does not add up to one long test. A further test,
+# <target>.suites, fails when the program holds a suite the scan missed, or
+# a case of a split suite that no entry runs; <target>.whole runs the
+# program whole (vantorel_add_whole_run).
+function(vantorel_add_suites target label timeout launcher cases_per_test)
   set(suites "")
   foreach(source ${ARGN})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
@@ -387,17 +469,44 @@ function(vantorel_add_suites target label timeout launcher)
   list(REMOVE_DUPLICATES suites)
   # A filter that selects nothing passes in GoogleTest; here it is a fault.
   set(properties LABELS ${label} FAIL_REGULAR_EXPRESSION "Running 0 tests")
-  if(timeout)
-    list(APPEND properties TIMEOUT ${timeout})
-  endif()
+  set(split_suites "")
+  set(split_cases "")
   foreach(suite ${suites})
     string(REGEX REPLACE "/\\*$" "" name "${suite}")
     string(REPLACE "/" "_" name "${name}")
-    add_test(NAME ${label}.${name} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
-    set_tests_properties(${label}.${name} PROPERTIES ${properties})
+    set(cases "")
+    if(cases_per_test AND NOT suite MATCHES "/")
+      vantorel_suite_cases(cases ${suite} ${ARGN})
+    endif()
+    list(LENGTH cases case_count)
+    if(NOT cases_per_test OR case_count LESS_EQUAL cases_per_test)
+      add_test(NAME ${label}.${name} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
+      set_tests_properties(${label}.${name} PROPERTIES ${properties})
+      vantorel_test_limit(${label}.${name} ${timeout})
+      continue()
+    endif()
+    list(APPEND split_suites ${suite})
+    set(part 0)
+    while(cases)
+      math(EXPR part "${part} + 1")
+      set(filter "")
+      foreach(i RANGE 1 ${cases_per_test})
+        if(NOT cases)
+          break()
+        endif()
+        list(POP_FRONT cases case)
+        list(APPEND filter ${suite}.${case})
+        list(APPEND split_cases ${suite}.${case})
+      endforeach()
+      list(JOIN filter ":" filter)
+      add_test(NAME ${label}.${name}.${part} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${filter})
+      set_tests_properties(${label}.${name}.${part} PROPERTIES ${properties})
+      vantorel_test_limit(${label}.${name}.${part} ${timeout})
+    endwhile()
   endforeach()
   add_test(NAME ${target}.suites
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> "-DSUITES=${suites}"
+            "-DSPLIT_SUITES=${split_suites}" "-DSPLIT_CASES=${split_cases}"
             -P ${VANTOREL_ROOT}/cmake/CheckTestSuites.cmake)
   set_tests_properties(${target}.suites PROPERTIES LABELS ${label})
   list(LENGTH suites suite_count)
@@ -405,14 +514,16 @@ function(vantorel_add_suites target label timeout launcher)
 endfunction()
 
 # vantorel_tests(<folder-label> LIBS <targets...> [COMMON_DATA] [CONCURRENCY <files...>]
-#                [GUI <files...>])
+#                [GUI <files...>] [GUI_CASES_PER_TEST <n>])
 # One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
 # CONCURRENCY names the test files (in tests/) that exercise threads; the
 # ThreadSanitizer build compiles only those, under the label "concurrency".
 # GUI names the test files (in tests/) that need a display: they make a
 # separate executable, <folder>_gui_tests, labelled "gui", whose suites each
-# run on a virtual display of their own (VANTOREL_VIRTUAL_DISPLAY); the ThreadSanitizer
-# build leaves them out.
+# run on a virtual display of their own (VANTOREL_VIRTUAL_DISPLAY), limited
+# to VANTOREL_GUI_TIMEOUT; the ThreadSanitizer build leaves them out.
+# GUI_CASES_PER_TEST splits its suites of more cases into entries of that
+# many (CASES_PER_TEST of vantorel_gtest_executable).
 # COMMON_DATA points the program at the generated common data folder before
 # main (testsupport/programs/CommonDataEnvironment.cpp), for tests that build
 # coordinate systems.
@@ -420,7 +531,7 @@ function(vantorel_tests label)
   if(NOT VANTOREL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "COMMON_DATA" "" "LIBS;CONCURRENCY;GUI" ${ARGN})
+  cmake_parse_arguments(ARG "COMMON_DATA" "GUI_CASES_PER_TEST" "LIBS;CONCURRENCY;GUI" ${ARGN})
   list(TRANSFORM ARG_GUI PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE gui_sources)
   if(VANTOREL_SANITIZE STREQUAL "thread")
     if(NOT ARG_CONCURRENCY)
@@ -444,7 +555,8 @@ function(vantorel_tests label)
   vantorel_gtest_executable(${label}_tests SOURCES ${sources} LIBS ${ARG_LIBS} LABEL ${test_label})
   if(gui_sources AND NOT VANTOREL_SANITIZE STREQUAL "thread")
     vantorel_gtest_executable(${label}_gui_tests SOURCES ${gui_sources} LIBS ${ARG_LIBS}
-      LABEL gui TIMEOUT 120 LAUNCHER ${VANTOREL_VIRTUAL_DISPLAY})
+      LABEL gui TIMEOUT ${VANTOREL_GUI_TIMEOUT} LAUNCHER ${VANTOREL_VIRTUAL_DISPLAY}
+      CASES_PER_TEST ${ARG_GUI_CASES_PER_TEST})
   endif()
 endfunction()
 

@@ -79,6 +79,13 @@ CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3
     connectHandlers();
     setNumericValidators();
     SetMaxSize(wxSize(wxDefaultCoord, maximumHeight_));
+    // A list's best size measures every row, asking for the font each time,
+    // and a list without a font of its own looks up the theme's by making a
+    // fresh GTK tree view: for the thousand datum names, most of the time
+    // the window took to open. The same font, given once, is kept.
+    for (wxListBox* list :
+         {CoordSysSearchDisplayListBox, DatumSearchResultsListBox, FileSelectResultsListBox, HistoryListBox})
+        list->SetFont(list->GetFont());
 
     RunSearch();
     FillDatumList();

@@ -83,7 +83,8 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
               --prefix ${VANTOREL_BUILD_PREFIX_DIR} --common ${VANTOREL_COMMON_BUILD_DIR}
               --install-folder ${VANTOREL_PRODUCT_BUILD_DIR} --tour ${sample_tour}
               --summary ${PROJECT_SOURCE_DIR}/scripts/tour-summary.sh ${class})
-    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES LABELS gui)
+    vantorel_test_limit(${name} 300)
   endfunction()
   sample_tour_test(sample_tour SampleTour)
   # The main job end to end: the coordinate displays over the map follow
@@ -108,7 +109,8 @@ if(VANTOREL_BUILD_TESTS AND NOT VANTOREL_SANITIZE STREQUAL "thread")
   add_test(NAME staged_hostrun
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_staged_hostrun.py
             --cmake ${CMAKE_COMMAND} --build-dir ${PROJECT_BINARY_DIR})
-  set_tests_properties(staged_hostrun PROPERTIES LABELS data TIMEOUT 300)
+  set_tests_properties(staged_hostrun PROPERTIES LABELS data)
+  vantorel_test_limit(staged_hostrun 300)
   # The summary ./run.sh prints of the tour's transcript.
   add_test(NAME tour_summary
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_tour_summary.py

@@ -52,6 +52,11 @@ void wrapLabel(wxWindow* control, wxString& result, int width) {
         return;
     const wxString label = control->GetLabel();
     result.reserve(label.length());
+    // The font once: a control without a font of its own makes a fresh GTK
+    // widget of its class to look up the theme's font at every call, and
+    // the label is measured once a character.
+    const wxFont font = control->GetFont();
+    int lineWidth = 0;
     wxString line;
     bool skipWhite = false;
     for (size_t i = 0; i < label.length(); ++i) {
@@ -64,7 +69,8 @@ void wrapLabel(wxWindow* control, wxString& result, int width) {
             continue;
         }
         line += c;
-        if (control->GetTextExtent(line).x <= width || !mayBreakAfter(label, i))
+        control->GetTextExtent(line, &lineWidth, nullptr, nullptr, nullptr, &font);
+        if (lineWidth <= width || !mayBreakAfter(label, i))
             continue;
         line.clear();
         result += '\n';

@@ -9,6 +9,9 @@
 # (VANTOREL_STRESS_TIMEOUT) is multiplied by SCALE as well, so that a hang
 # still ends the run and a long soak does not. Each suite's output goes to
 # build/test/stress-logs/<suite>.log and is printed when the suite fails.
+# VANTOREL_TIME_SCALE (a whole number, default 1), as for ./test.sh, scales
+# the time-outs further, for a slow or busy machine: ctest's listing gives
+# them scaled (cmake/ScaleTestLimits.cmake).
 # VANTOREL_JOBS sets the build's parallel jobs; to soak on two cores as CI
 # does, pin the whole run: taskset -c 4,5 scripts/stress.sh 50
 set -euo pipefail
@@ -20,6 +23,12 @@ if ! [[ "$scale" =~ ^[0-9]+$ ]] || ((10#$scale < 1)); then
   exit 2
 fi
 scale=$((10#$scale))
+time_scale=${VANTOREL_TIME_SCALE:-1}
+if ! [[ "$time_scale" =~ ^[0-9]+$ ]] || ((10#$time_scale < 1)); then
+  echo "VANTOREL_TIME_SCALE must be a whole number of at least 1, not '$time_scale'" >&2
+  exit 2
+fi
+export VANTOREL_TIME_SCALE=$((10#$time_scale))
 
 # Every folder with tests/stress/ has a stress program <folder>_stress_tests
 # (vantorel_stress_tests in cmake/Vantorel.cmake).

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <fstream>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,9 +43,28 @@ void makeUtm33GeoPdf(const std::string& pdfPath) {
 }
 
 std::string gdalWkt1(const std::string& definition, bool singleLine) {
+    // The text of a catalogue code ("EPSG:4326") is asked for once a
+    // program's run and kept: the window tests ask for the same few codes
+    // case after case, and each answer starts the tool (a third of a second
+    // on a quiet machine). Only a code names the same system whenever it is
+    // asked for: a file or a text may differ the next time.
+    static const std::regex catalogueCode("[A-Za-z]+:[0-9]+");
+    const bool keep = std::regex_match(definition, catalogueCode);
+    static std::mutex keptMutex;
+    static std::map<std::pair<std::string, bool>, std::string> kept;
+    if (keep) {
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        const auto found = kept.find({definition, singleLine});
+        if (found != kept.end())
+            return found->second;
+    }
     const CommandResult run = gdalSrsInfo("wkt1", definition, singleLine);
     if (!run.ok())
         throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
+    if (keep) {
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        kept.emplace(std::make_pair(definition, singleLine), run.output);
+    }
     return run.output;
 }
 

@@ -38,15 +38,10 @@ using vantorel::testing::withoutWhiteSpace;
 constexpr const char* kWildcard =
     "WKT files(*.wkt)|*.wkt|PRJ files (*.prj) |*.prj|All Supported Files(*.prj, *.wkt)|*.prj;*.wkt";
 
-// GDAL's one-line WKT of the UTM zones 1N to 20N on WGS 84, made once.
-const std::string& utmZone(int zone) {
-    static const std::vector<std::string> zones = [] {
-        std::vector<std::string> wkt;
-        for (int n = 1; n <= 20; ++n)
-            wkt.push_back(gdalWkt1("EPSG:" + std::to_string(32600 + n), true));
-        return wkt;
-    }();
-    return zones.at(zone - 1);
+// GDAL's one-line WKT of a UTM zone (1N to 20N) on WGS 84 (gdalWkt1 asks
+// the tool once a zone; a case asks only for the zones it uses).
+std::string utmZone(int zone) {
+    return gdalWkt1("EPSG:" + std::to_string(32600 + zone), true);
 }
 
 std::string zoneRow(int zone) {

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -352,8 +353,10 @@ wxString typedRowText(const std::string& entry, const coordsel::ParameterRowSpec
 }
 
 // What the page composes reads back: every entry of the map list with
-// rows, each row set to its own value, taken from one selector and given
-// to a new one, shows the same entry and the same row texts. GDAL writes
+// rows, each row set to its own value, chosen one after the other in one
+// selector as a user tries one projection after another, and each system
+// composed so given to a new selector, shows the same entry and the same
+// row texts. GDAL writes
 // the Swiss system as the azimuth-centred Hotine system with the same
 // rows, which it then reads back as. A row the projection lacks (Miller's
 // latitude) is not written and reads back as its start value. The zone and
@@ -363,6 +366,8 @@ wxString typedRowText(const std::string& entry, const coordsel::ParameterRowSpec
 TEST_F(ReadIn, ComposedSystemsReadBackAsTheSameEntryAndRows) {
     const std::string wgs84 = gdalWkt1("EPSG:4326");
     std::vector<std::string> tried;
+    CoordinateSelectorDialog& first = open();
+    first.SetCoordinateSystem("", wxString::FromUTF8(wgs84));
     for (const char* entry : coordsel::projectionEntryNames(false, false)) {
         const coordsel::ParameterLayout* layout = coordsel::layoutForListName(entry);
         if (!layout || !layout->wktName)
@@ -370,8 +375,6 @@ TEST_F(ReadIn, ComposedSystemsReadBackAsTheSameEntryAndRows) {
         const char* readAs = std::string(entry) == "Swiss Oblique Cylindrical" ? "Hotine Oblique Mercator" : entry;
         SCOPED_TRACE(entry);
         tried.push_back(entry);
-        CoordinateSelectorDialog& first = open();
-        first.SetCoordinateSystem("", wxString::FromUTF8(wgs84));
         ASSERT_NO_FATAL_FAILURE(pick(first.ProjectionSelectChoice, wxGetTranslation(entry)));
         std::vector<wxString> typed;
         std::vector<wxString> readBack;
@@ -384,10 +387,10 @@ TEST_F(ReadIn, ComposedSystemsReadBackAsTheSameEntryAndRows) {
         ASSERT_EQ(rowValues(first), typed);
         const wxString composed = first.GetCoordinateSystem();
 
-        CoordinateSelectorDialog& second = open();
-        second.SetCoordinateSystem("", composed);
-        EXPECT_EQ(second.ProjectionSelectChoice->GetStringSelection(), wxGetTranslation(readAs)) << composed;
-        EXPECT_EQ(rowValues(second), readBack) << composed;
+        const std::unique_ptr<CoordinateSelectorDialog> second(new CoordinateSelectorDialog(nullptr, false));
+        second->SetCoordinateSystem("", composed);
+        EXPECT_EQ(second->ProjectionSelectChoice->GetStringSelection(), wxGetTranslation(readAs)) << composed;
+        EXPECT_EQ(rowValues(*second), readBack) << composed;
     }
     EXPECT_GT(tried.size(), 30u);
 

@@ -9,12 +9,15 @@
 #include "geokit/CoordText.h"
 #include "testsupport/CatalogueOracle.h"
 
+#include <cpl_conv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 #include <wx/choice.h>
 #include <wx/gbsizer.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,84 +209,120 @@ struct RoundTrip {
     bool typeRows = true;        // false keeps the panel's defaults
 };
 
-// Every entry of both lists, built from a dialog and read into a fresh one,
-// comes back as the same choices, and those build the same system again.
-TEST_F(SimpleDialogRead, EveryEntryReadsBackWhatItBuilt) {
+// GDAL reads the system and writes it as WKT 1 again, as gdalsrsinfo does
+// (SimpleSystemBuild's tests run the tool itself on every kind; in the
+// process here, as each tool run costs a third of a second and each trip
+// here already makes two windows).
+bool gdalReadsAndWrites(const std::string& system) {
+    OGRSpatialReference srs;
+    if (srs.importFromWkt(system.c_str()) != OGRERR_NONE)
+        return false;
+    char* written = nullptr;
+    const bool ok = srs.exportToWkt(&written) == OGRERR_NONE && written && *written;
+    CPLFree(written);
+    return ok;
+}
+
+// Builds a system from a dialog set as the trip says and reads it into a
+// fresh one: the same choices come back, and they build the same system
+// again.
+void roundTrip(const RoundTrip& trip) {
     using K = coordsel::SimpleKind;
-    std::vector<RoundTrip> trips;
-    for (std::size_t i = 0; i < coordsel::kSimpleKindCount; ++i)
-        for (bool userMode : {false, true})
-            if (userMode ? coordsel::kSimpleKinds[i].inUserList : coordsel::kSimpleKinds[i].inMapList)
-                trips.push_back({coordsel::kSimpleKinds[i].kind, userMode});
-    // A few datums and units, and panels left on their defaults.
-    trips.push_back({K::Utm, false, "North American Datum of 1983 (NAD83)"});
-    trips.push_back({K::Utm, false, nullptr, "Feet"});
-    trips.push_back({K::Ups, true, nullptr, "Survey Feet"});
-    trips.push_back({K::Geographic, false, "European 1950"});
-    trips.push_back({K::Mgrs, true, "Tokyo (Japan and Korea)"});
-    trips.push_back(
-        {K::TransverseMercator, false, "Arc of the 30th Meridian 1950 (Sub Saharan Africa)", "Survey Feet"});
-    trips.push_back({K::LambertConformalConic, false, "Pulkovo 1942 (Russia)", "Feet", false});
-    trips.push_back({K::StatePlane1983, false, nullptr, "Feet"});
-    trips.push_back({K::LocalCartesian, false, nullptr, "Survey Feet"});
-    trips.push_back({K::Bonne, false, nullptr, nullptr, false});
+    const coordsel::SimpleKindEntry& entry = coordsel::simpleKindEntry(trip.kind);
+    SCOPED_TRACE(std::string(entry.name) + (trip.userMode ? " (user mode)" : "") + " " +
+                 (trip.datum ? trip.datum : "") + " " + (trip.units ? trip.units : ""));
+    std::unique_ptr<SimpleCoordSelectorDlg> chosen(new SimpleCoordSelectorDlg(nullptr));
+    if (trip.userMode)
+        chosen->SetUserCoordinateSystemMode();
+    coordsel::guitest::pick(chosen->ProjectionChoice, wxGetTranslation(entry.name));
+    if (trip.datum)
+        chosen->DatumChoice->SetStringSelection(trip.datum);
+    if (trip.units)
+        chosen->UnitsChoice->SetStringSelection(trip.units);
+    const coordsel::SimpleRowTexts typed = typedRows(entry.panel);
+    for (int row = 0; trip.typeRows && row < coordsel::kSimpleRowCount; ++row)
+        if (!typed[row].empty())
+            chosen->RowText[row]->ChangeValue(typed[row]);
+    chosen->HemisphereChoice->SetStringSelection("South");
+    ASSERT_TRUE(chosen->Validate().empty()) << chosen->Validate();
+    const coordsel::SimpleChoices choices = chosen->choices();
+    const bool chosenDatumEnabled = chosen->DatumChoice->IsEnabled();
+    chosen.reset();
 
-    for (const RoundTrip& trip : trips) {
-        const coordsel::SimpleKindEntry& entry = coordsel::simpleKindEntry(trip.kind);
-        SCOPED_TRACE(std::string(entry.name) + (trip.userMode ? " (user mode)" : "") + " " +
-                     (trip.datum ? trip.datum : "") + " " + (trip.units ? trip.units : ""));
-        SimpleCoordSelectorDlg& chosen = open(trip.userMode);
-        coordsel::guitest::pick(chosen.ProjectionChoice, wxGetTranslation(entry.name));
-        if (trip.datum)
-            chosen.DatumChoice->SetStringSelection(trip.datum);
-        if (trip.units)
-            chosen.UnitsChoice->SetStringSelection(trip.units);
-        const coordsel::SimpleRowTexts typed = typedRows(entry.panel);
-        for (int row = 0; trip.typeRows && row < coordsel::kSimpleRowCount; ++row)
-            if (!typed[row].empty())
-                chosen.RowText[row]->ChangeValue(typed[row]);
-        chosen.HemisphereChoice->SetStringSelection("South");
-        ASSERT_TRUE(chosen.Validate().empty()) << chosen.Validate();
-        const coordsel::SimpleChoices choices = chosen.choices();
-        const bool chosenDatumEnabled = chosen.DatumChoice->IsEnabled();
-        delete dialog;
-        dialog = nullptr;
-
-        const coordsel::SimpleBuildResult built = coordsel::buildSimpleSystem(choices);
-        ASSERT_TRUE(built.ok()) << built.error;
-        const std::string system = coordsel::splitSimpleGridPrefix(built.text).system.utf8_string();
-        if (trip.kind != K::Pdf) {
-            const vantorel::testing::CommandResult accepted = vantorel::testing::gdalSrsInfo("wkt1", system);
-            EXPECT_TRUE(accepted.ok()) << built.text << "\n" << accepted.output;
-        }
-
-        open(trip.userMode).SetFromWkt(built.text);
-        const coordsel::SimpleChoices read = dialog->choices();
-        EXPECT_EQ(read.kind, choices.kind) << built.text;
-        EXPECT_EQ(read.unitsPosition, choices.unitsPosition) << built.text;
-        if (entry.panel == coordsel::SimplePanel::Ups || entry.panel == coordsel::SimplePanel::Utm) {
-            EXPECT_EQ(read.north, choices.north);
-        }
-        if (entry.panel == coordsel::SimplePanel::StatePlane) {
-            EXPECT_EQ(read.zoneDescription, choices.zoneDescription);
-        }
-        for (int row = 0; row < coordsel::kSimpleRowCount; ++row) {
-            ASSERT_EQ(read.rows[row].empty(), choices.rows[row].empty()) << "row " << row + 3 << ": " << read.rows[row];
-            if (!choices.rows[row].empty()) {
-                EXPECT_NEAR(rowNumber(read.rows[row]), rowNumber(choices.rows[row]), 1e-9) << "row " << row + 3;
-            }
-        }
-        // A kind that fixes the datum shows its own; another datum read back
-        // may be the catalogue's entry of the same shift rather than the
-        // fixed entry chosen: it builds the same.
-        EXPECT_EQ(dialog->DatumChoice->IsEnabled(), chosenDatumEnabled);
-        if (entry.datum == coordsel::SimpleDatumState::Fixed) {
-            EXPECT_EQ(read.datumPosition, entry.fixedDatum);
-        }
-        EXPECT_EQ(coordsel::buildSimpleSystem(read).text, built.text);
-        delete dialog;
-        dialog = nullptr;
+    const coordsel::SimpleBuildResult built = coordsel::buildSimpleSystem(choices);
+    ASSERT_TRUE(built.ok()) << built.error;
+    const std::string system = coordsel::splitSimpleGridPrefix(built.text).system.utf8_string();
+    if (trip.kind != K::Pdf) {
+        EXPECT_TRUE(gdalReadsAndWrites(system)) << built.text;
     }
+
+    std::unique_ptr<SimpleCoordSelectorDlg> fresh(new SimpleCoordSelectorDlg(nullptr));
+    if (trip.userMode)
+        fresh->SetUserCoordinateSystemMode();
+    fresh->SetFromWkt(built.text);
+    const coordsel::SimpleChoices read = fresh->choices();
+    EXPECT_EQ(read.kind, choices.kind) << built.text;
+    EXPECT_EQ(read.unitsPosition, choices.unitsPosition) << built.text;
+    if (entry.panel == coordsel::SimplePanel::Ups || entry.panel == coordsel::SimplePanel::Utm) {
+        EXPECT_EQ(read.north, choices.north);
+    }
+    if (entry.panel == coordsel::SimplePanel::StatePlane) {
+        EXPECT_EQ(read.zoneDescription, choices.zoneDescription);
+    }
+    for (int row = 0; row < coordsel::kSimpleRowCount; ++row) {
+        ASSERT_EQ(read.rows[row].empty(), choices.rows[row].empty()) << "row " << row + 3 << ": " << read.rows[row];
+        if (!choices.rows[row].empty()) {
+            EXPECT_NEAR(rowNumber(read.rows[row]), rowNumber(choices.rows[row]), 1e-9) << "row " << row + 3;
+        }
+    }
+    // A kind that fixes the datum shows its own; another datum read back
+    // may be the catalogue's entry of the same shift rather than the
+    // fixed entry chosen: it builds the same.
+    EXPECT_EQ(fresh->DatumChoice->IsEnabled(), chosenDatumEnabled);
+    if (entry.datum == coordsel::SimpleDatumState::Fixed) {
+        EXPECT_EQ(read.datumPosition, entry.fixedDatum);
+    }
+    EXPECT_EQ(coordsel::buildSimpleSystem(read).text, built.text);
+}
+
+// Every entry of one of the lists, on its panel's own datum and units.
+void everyEntryOfTheList(bool userMode) {
+    for (std::size_t i = 0; i < coordsel::kSimpleKindCount; ++i) {
+        if (userMode ? coordsel::kSimpleKinds[i].inUserList : coordsel::kSimpleKinds[i].inMapList) {
+            ASSERT_NO_FATAL_FAILURE(roundTrip({coordsel::kSimpleKinds[i].kind, userMode}));
+        }
+    }
+}
+
+// Every entry of the map list, built from a dialog and read into a fresh
+// one, comes back as the same choices, and those build the same system
+// again (the user list below: each list is a long run of windows).
+TEST_F(SimpleDialogRead, EveryMapListEntryReadsBackWhatItBuilt) {
+    everyEntryOfTheList(false);
+}
+
+// A few datums and units, and panels left on their defaults, alike.
+TEST_F(SimpleDialogRead, ChosenDatumsAndUnitsReadBackAsChosen) {
+    using K = coordsel::SimpleKind;
+    const RoundTrip trips[] = {
+        {K::Utm, false, "North American Datum of 1983 (NAD83)"},
+        {K::Utm, false, nullptr, "Feet"},
+        {K::Ups, true, nullptr, "Survey Feet"},
+        {K::Geographic, false, "European 1950"},
+        {K::Mgrs, true, "Tokyo (Japan and Korea)"},
+        {K::TransverseMercator, false, "Arc of the 30th Meridian 1950 (Sub Saharan Africa)", "Survey Feet"},
+        {K::LambertConformalConic, false, "Pulkovo 1942 (Russia)", "Feet", false},
+        {K::StatePlane1983, false, nullptr, "Feet"},
+        {K::LocalCartesian, false, nullptr, "Survey Feet"},
+        {K::Bonne, false, nullptr, nullptr, false},
+    };
+    for (const RoundTrip& trip : trips)
+        ASSERT_NO_FATAL_FAILURE(roundTrip(trip));
+}
+
+// Every entry of the user list alike.
+TEST_F(SimpleDialogRead, EveryUserListEntryReadsBackWhatItBuilt) {
+    everyEntryOfTheList(true);
 }
 
 } // namespace
