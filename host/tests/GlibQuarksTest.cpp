@@ -13,11 +13,11 @@
 // one block from being reported, with no suppression that would hide
 // other blocks GLib's allocator handed out.
 TEST(GlibQuarks, ManyQuarksLeaveNoLeakToReport) {
+    for (int i = 0; i < 2100; ++i) {
+        const std::string text = "glib-quarks-test-" + std::to_string(i);
+        ASSERT_STREQ(g_quark_to_string(g_quark_from_string(text.c_str())), text.c_str());
+    }
 #if defined(__SANITIZE_ADDRESS__)
-    for (int i = 0; i < 2100; ++i)
-        g_quark_from_string(("glib-quarks-test-" + std::to_string(i)).c_str());
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#else
-    GTEST_SKIP() << "leaks are checked in the AddressSanitizer build only";
 #endif
 }
