@@ -752,6 +752,13 @@ void freeSmallBlock(size_t size, void* block) {
 
 #endif
 
+void* newSmallBlock(size_t size) {
+    void* block = allocSmallBlock(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
 void freeSmallBlock8(void* block) { freeSmallBlock(8, block); }
 
 } // namespace vantorel::toolkit

@@ -13,6 +13,9 @@ namespace vantorel::toolkit {
 // Null when memory is exhausted.
 void* allocSmallBlock(size_t size);
 void freeSmallBlock(size_t size, void* block);
+// As allocSmallBlock, but throws std::bad_alloc when memory is exhausted: the
+// body of a class's own operator new.
+void* newSmallBlock(size_t size);
 
 // An array of n pointers (uninitialised) from the small blocks, null when
 // memory is exhausted; freed with the same n.

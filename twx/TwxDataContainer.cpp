@@ -46,10 +46,7 @@ bool TwxDataValue::differs(const TwxDataValue& a, const TwxDataValue& b) {
 }
 
 void* TwxDataValue::operator new(size_t size) {
-    void* block = toolkit::allocSmallBlock(size);
-    if (!block)
-        throw std::bad_alloc();
-    return block;
+    return toolkit::newSmallBlock(size);
 }
 
 void TwxDataValue::operator delete(void* block, size_t size) {
@@ -62,10 +59,7 @@ TwxRevision::TwxRevision(const TwxUuid& id, const String& timestamp, const Strin
     : id(id), user(user), timestamp(timestamp.isEmpty() ? nowTimestamp() : timestamp) {}
 
 void* TwxRevision::operator new(size_t size) {
-    void* block = toolkit::allocSmallBlock(size);
-    if (!block)
-        throw std::bad_alloc();
-    return block;
+    return toolkit::newSmallBlock(size);
 }
 
 void TwxRevision::operator delete(void* block, size_t size) {

@@ -270,10 +270,7 @@ bool TwxCoordArray::resize(uint32_t room) {
 TwxGeometry::~TwxGeometry() = default;
 
 void* TwxGeometry::operator new(size_t size) {
-    void* block = toolkit::allocSmallBlock(size);
-    if (!block)
-        throw std::bad_alloc();
-    return block;
+    return toolkit::newSmallBlock(size);
 }
 
 void TwxGeometry::operator delete(void* block, size_t size) {
