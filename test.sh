@@ -125,13 +125,15 @@ run_phase "set-up" scripts/setup.sh
 
 for kind in test thread; do
   if run_phase "build: $kind" scripts/build.sh "$kind"; then
+    # A program that runs whole (<program>.whole) runs so only: its
+    # per-suite entries (label "part") would run every case again.
     if [[ "$kind" == test ]]; then
-      run_phase "tests: sanitizer suite" run_ctest build/test -LE gui
+      run_phase "tests: sanitizer suite" run_ctest build/test -LE '^(gui|part)$'
       # Each window test starts a virtual display of its own
       # (scripts/virtual-display.sh), so they run in parallel too.
-      run_phase "tests: window (gui)" run_ctest build/test -L gui
+      run_phase "tests: window (gui)" run_ctest build/test -L '^gui$' -LE '^part$'
     else
-      run_phase "tests: concurrency under ThreadSanitizer" run_ctest build/thread
+      run_phase "tests: concurrency under ThreadSanitizer" run_ctest build/thread -LE '^part$'
     fi
   elif [[ "$kind" == test ]]; then
     skip_phase "tests: sanitizer suite" "the test build failed"

@@ -307,7 +307,8 @@ function(vantorel_gtest_executable target)
   if(VANTOREL_SANITIZE AND NOT ARG_OPTIMISED)
     target_compile_options(${target} PRIVATE -O0)
   endif()
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport testsupport_case_limit
+                        GTest::gtest GTest::gtest_main GTest::gmock)
   vantorel_precompile(${target} ${VANTOREL_PCH_STD} ${VANTOREL_PCH_GTEST})
   vantorel_unity(${target})
   target_compile_definitions(${target} PRIVATE
@@ -396,6 +397,13 @@ endfunction()
 # variable, a file) or leans on state an earlier test left fails the build,
 # not only a developer's run. A program of one suite is run whole by that
 # suite's own test already and gets none.
+# ./test.sh runs a program that has a whole run only whole: its per-suite
+# entries (label "part") ran every case a second time, and their processes'
+# start-up under the sanitizers made them cost 1.6 times the whole runs (in
+# all, 4 500 CPU-seconds beside the whole runs' 2 800, December 2026). They
+# stay for a developer's selection (ctest -R, scripts/stress.sh). A case that
+# hangs in a whole run is stopped by the per-case limit of every test program
+# (testsupport/programs/CaseTimeLimit.cpp), within ten minutes.
 # The seconds a whole run takes, the sum of its suites' times as ctest
 # measured them in the AddressSanitizer build (8 cores, two tests more than
 # cores at once, December 2026); programs not listed take
@@ -467,8 +475,15 @@ function(vantorel_add_suites target label timeout launcher cases_per_test)
     list(APPEND suites ${patterns})
   endforeach()
   list(REMOVE_DUPLICATES suites)
+  list(LENGTH suites suite_count)
+  # The entries of a program that also runs whole carry the label "part":
+  # ./test.sh runs such a program whole only (see vantorel_add_whole_run).
+  set(labels ${label})
+  if(suite_count GREATER_EQUAL 2)
+    list(APPEND labels part)
+  endif()
   # A filter that selects nothing passes in GoogleTest; here it is a fault.
-  set(properties LABELS ${label} FAIL_REGULAR_EXPRESSION "Running 0 tests")
+  set(properties FAIL_REGULAR_EXPRESSION "Running 0 tests")
   set(split_suites "")
   set(split_cases "")
   foreach(suite ${suites})
@@ -481,7 +496,7 @@ function(vantorel_add_suites target label timeout launcher cases_per_test)
     list(LENGTH cases case_count)
     if(NOT cases_per_test OR case_count LESS_EQUAL cases_per_test)
       add_test(NAME ${label}.${name} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${suite}.*)
-      set_tests_properties(${label}.${name} PROPERTIES ${properties})
+      set_tests_properties(${label}.${name} PROPERTIES LABELS "${labels}" ${properties})
       vantorel_test_limit(${label}.${name} ${timeout})
       continue()
     endif()
@@ -500,7 +515,7 @@ function(vantorel_add_suites target label timeout launcher cases_per_test)
       endforeach()
       list(JOIN filter ":" filter)
       add_test(NAME ${label}.${name}.${part} COMMAND ${launcher} $<TARGET_FILE:${target}> --gtest_filter=${filter})
-      set_tests_properties(${label}.${name}.${part} PROPERTIES ${properties})
+      set_tests_properties(${label}.${name}.${part} PROPERTIES LABELS "${labels}" ${properties})
       vantorel_test_limit(${label}.${name}.${part} ${timeout})
     endwhile()
   endforeach()
@@ -509,7 +524,6 @@ function(vantorel_add_suites target label timeout launcher cases_per_test)
             "-DSPLIT_SUITES=${split_suites}" "-DSPLIT_CASES=${split_cases}"
             -P ${VANTOREL_ROOT}/cmake/CheckTestSuites.cmake)
   set_tests_properties(${target}.suites PROPERTIES LABELS ${label})
-  list(LENGTH suites suite_count)
   vantorel_add_whole_run(${target} ${label} "${launcher}" ${suite_count})
 endfunction()
 

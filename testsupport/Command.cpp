@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,12 +163,16 @@ const char* const kAloneVariable = "VANTOREL_TEST_ALONE";
 
 bool runningAlone() { return std::getenv(kAloneVariable) != nullptr; }
 
-std::string failureOfTestAlone(const std::string& test, const std::string& environment) {
+std::string thisProgramPath() {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
-        return "the test program's path cannot be read: errno " + std::to_string(errno);
-    const CommandResult run = runCommand("env " + environment + " " + kAloneVariable + "=1 " + shellQuoted(std::string(self, length)) +
+        throw std::runtime_error("the test program's path cannot be read: errno " + std::to_string(errno));
+    return std::string(self, length);
+}
+
+std::string failureOfTestAlone(const std::string& test, const std::string& environment) {
+    const CommandResult run = runCommand("env " + environment + " " + kAloneVariable + "=1 " + shellQuoted(thisProgramPath()) +
                                          " " + shellQuoted("--gtest_filter=" + test) + " 2>&1");
     if (run.ok() && run.output.find("[  PASSED  ] 1 test.") != std::string::npos)
         return "";

@@ -38,6 +38,10 @@ bool toolAvailable(const std::string& program);
 // the test fails.
 std::string missingTool(const std::string& program);
 
+// The path of the running test program (/proc/self/exe); throws
+// std::runtime_error when it cannot be read.
+std::string thisProgramPath();
+
 // Runs the test program again for the one test named ("Suite.Name") alone,
 // with `environment` before it (words for env(1): NAME=VALUE, -u NAME) and
 // runningAlone() true in it, for a test whose subject is fixed at its
