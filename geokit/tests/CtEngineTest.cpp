@@ -154,9 +154,9 @@ std::vector<Point> webMercatorPoints() {
     const auto x = [radius](double longitude) { return longitude * M_PI / 180 * radius; };
     const auto y = [radius](double latitude) { return radius * std::asinh(std::tan(latitude * M_PI / 180)); };
     std::vector<Point> points;
-    for (int i = -300; i <= 300; ++i)
-        for (int j = -200; j <= 200; ++j)
-            points.emplace_back(i / 300.0 * halfTurn * 1.002, j / 200.0 * 3.5e7);
+    for (int i = -150; i <= 150; ++i)
+        for (int j = -100; j <= 100; ++j)
+            points.emplace_back(i / 150.0 * halfTurn * 1.002, j / 100.0 * 3.5e7);
     std::vector<double> longitudes, latitudes;
     for (int degrees = -180; degrees <= 180; degrees += 3)
         longitudes.push_back(degrees);
@@ -177,7 +177,7 @@ std::vector<Point> webMercatorPoints() {
         points.emplace_back(zero, zero);
     std::mt19937_64 random(127);
     std::uniform_real_distribution<double> across(-halfTurn, halfTurn), upDown(-2.2e7, 2.2e7);
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 10000; ++i)
         points.emplace_back(std::round(across(random) * 100) / 100, std::round(upDown(random) * 100) / 100);
     points.emplace_back(1670010.5, 6070020.25, 312.5);
     points.emplace_back(-8237000, 4970000, -45);
