@@ -282,6 +282,13 @@ void CtEngine::Cte::prepare() {
             route = Route::PivotTarget;
         }
     }
+    if (route == Route::Direct && transformation && !sourceGeographic && targetGeographic) {
+        toolkit::CriticalSectionLock guard(projLock());
+        sphericalMercator = SphericalMercatorInverse::fromOperationText(
+            proj_as_proj_string(projContext(), transformation, PJ_PROJ_5, nullptr));
+        if (sphericalMercator)
+            route = Route::SphericalMercator;
+    }
 }
 
 CtEngine::Cte::~Cte() {
@@ -337,10 +344,33 @@ int CtEngine::transform(yanal::Point* points, int count) const {
             return converted;
         return cte_->geographicToTarget->transform(points, count);
     }
+    case Cte::Route::SphericalMercator:
+        return sphericalMercatorTransform(points, count);
     case Cte::Route::Direct:
         break;
     }
     return directTransform(points, count);
+}
+
+// Heights pass through unchanged, as through PROJ's operation; a point the
+// inverse does not answer for goes to PROJ.
+int CtEngine::sphericalMercatorTransform(yanal::Point* points, int count) const {
+    const SphericalMercatorInverse& inverse = *cte_->sphericalMercator;
+    const double outFactor = cte_->outFactor;
+    int converted = 0;
+    for (int i = 0; i < count; ++i) {
+        yanal::Point& point = points[i];
+        double longitude, latitude;
+        if (!inverse.inverse(point.x, point.y, longitude, latitude)) {
+            converted += directTransform(&point, 1);
+            continue;
+        }
+        // Scaled into the target's unit as convert scales PROJ's degrees.
+        point.x = longitude * outFactor;
+        point.y = latitude * outFactor;
+        ++converted;
+    }
+    return converted;
 }
 
 int CtEngine::directTransform(yanal::Point* points, int count) const {

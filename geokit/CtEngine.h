@@ -23,6 +23,7 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/DatumShift.h"
+#include "geokit/SphericalMercatorInverse.h"
 #include "toolkit/RefCounted.h"
 #include "toolkit/Semaphore.h"
 #include "toolkit/String.h"
@@ -85,11 +86,18 @@ public:
             PivotSource, // through sourceToGeographic and fromWgs84
             PivotTarget, // through toWgs84 and geographicToTarget
             Direct,      // through transformation
+            // transformation worked out by sphericalMercator, bit for bit
+            // as PROJ gives it, where it answers
+            SphericalMercator,
         };
         Route route = Route::None;
         // Whether source and target are geographic, read once.
         bool sourceGeographic = false;
         bool targetGeographic = false;
+        // Set when transformation is PROJ's inverse of a spherical Mercator
+        // into degrees: Web Mercator map frames convert every cursor
+        // position through it.
+        std::optional<SphericalMercatorInverse> sphericalMercator;
 
     protected:
         void destroy() override;
@@ -233,6 +241,7 @@ public:
 
 private:
     int directTransform(yanal::Point* points, int count) const;
+    int sphericalMercatorTransform(yanal::Point* points, int count) const;
     int convert(PJconsts* transformation, yanal::Point* points, int count) const;
 
     Cte* cte_;

@@ -4,6 +4,7 @@
 #include "geokit/WorldEngines.h"
 #include "geokit/tests/EngineTraffic.h"
 #include "geokit/tests/PointOracles.h"
+#include "geokit/tests/ProjOwnPoints.h"
 #include "testsupport/Command.h"
 #include "toolkit/yanal/Point.h"
 
@@ -13,9 +14,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <locale>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -136,6 +139,114 @@ TEST(CtEngine, WebMercatorPivotsThroughWgs84) {
     ASSERT_TRUE(CtEngine::transformPoint(CtEngine(web, CoordSys::wgs84()), there, there));
     EXPECT_NEAR(there.x, 13.4, 1e-12);
     EXPECT_NEAR(there.y, 52.5, 1e-12);
+}
+
+namespace {
+
+// Web Mercator points for the comparison with PROJ below: a lattice over
+// the whole plane and beyond the antimeridian, the UTM zones' meridians
+// and the bands' parallels with points a hair either side, the
+// antimeridian itself, the projection's square edge (85.05 degrees),
+// latitudes whose sinh overflows, signed zeros, random points, heights and
+// points that are no numbers.
+std::vector<Point> webMercatorPoints() {
+    const double radius = 6378137, halfTurn = M_PI * radius;
+    const auto x = [radius](double longitude) { return longitude * M_PI / 180 * radius; };
+    const auto y = [radius](double latitude) { return radius * std::asinh(std::tan(latitude * M_PI / 180)); };
+    std::vector<Point> points;
+    for (int i = -150; i <= 150; ++i)
+        for (int j = -100; j <= 100; ++j)
+            points.emplace_back(i / 150.0 * halfTurn * 1.002, j / 100.0 * 3.5e7);
+    std::vector<double> longitudes, latitudes;
+    for (int degrees = -180; degrees <= 180; degrees += 3)
+        longitudes.push_back(degrees);
+    for (int degrees = -80; degrees <= 84; degrees += 4)
+        latitudes.push_back(degrees);
+    for (double latitude : {85.05112877980659, -85.05112877980659, 89.999, -89.999})
+        latitudes.push_back(latitude);
+    for (double longitude : longitudes)
+        for (double latitude : latitudes)
+            for (double hair : {0.0, 1e-9, -1e-9, 1e-13})
+                points.emplace_back(x(longitude + hair), y(latitude + hair));
+    for (double edge : {halfTurn, std::nextafter(halfTurn, 0.0), halfTurn * (1 + 1e-13), halfTurn * (1 + 1e-11)})
+        for (double sign : {1.0, -1.0})
+            points.emplace_back(sign * edge, 6000000 * sign);
+    for (double far : {5e9, -5e9, 1e300, 4.5e9})
+        points.emplace_back(1000, far);
+    for (double zero : {0.0, -0.0, 1e-300, -1e-300})
+        points.emplace_back(zero, zero);
+    std::mt19937_64 random(127);
+    std::uniform_real_distribution<double> across(-halfTurn, halfTurn), upDown(-2.2e7, 2.2e7);
+    for (int i = 0; i < 10000; ++i)
+        points.emplace_back(std::round(across(random) * 100) / 100, std::round(upDown(random) * 100) / 100);
+    points.emplace_back(1670010.5, 6070020.25, 312.5);
+    points.emplace_back(-8237000, 4970000, -45);
+    points.emplace_back(HUGE_VAL, 5000000);
+    points.emplace_back(1000000, std::nan(""));
+    points.emplace_back(std::nan(""), 1000000, 10);
+    return points;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+// Web Mercator frames convert every cursor position into WGS 84 through an
+// inverse of their own: it must give PROJ's results bit for bit (every
+// text shown of the point then stays as it was), and answer for the
+// points it is meant for (or PROJ would quietly do the work).
+TEST(CtEngine, WebMercatorToWgs84GivesProjsOwnResultsBitForBit) {
+    for (const char* text : {"EPSG:3857", "ESRI:102100"}) {
+        SCOPED_TRACE(text);
+        const CoordSys web(text);
+        ASSERT_EQ(web.error(), nullptr);
+        const std::vector<Point> points = webMercatorPoints();
+        std::vector<Point> ours = points, proj = points;
+        // The source's own latitudes and longitudes are WGS 84's.
+        const std::vector<bool> projConverted = vantorel::testing::projOwnPoints(web, web.geographic(), proj);
+        ASSERT_EQ(projConverted.size(), points.size());
+        // The whole way a map frame's point goes, and its one conversion
+        // (the way on into WGS 84 changes nothing, and counts every point).
+        const CtEngine engine(web, CoordSys::wgs84()), inverse(web, web.geographic());
+        for (size_t i = 0; i < points.size(); ++i) {
+            Point alone = points[i];
+            EXPECT_EQ(inverse.transform(&alone, 1) == 1, bool(projConverted[i])) << i;
+            engine.transform(&ours[i], 1);
+            if (!projConverted[i])
+                continue;
+            EXPECT_TRUE(sameBits(ours[i].x, proj[i].x) && sameBits(ours[i].y, proj[i].y) &&
+                        sameBits(ours[i].z, proj[i].z))
+                << std::hexfloat << points[i].x << " " << points[i].y << ": " << ours[i].x << " " << ours[i].y
+                << " against PROJ's " << proj[i].x << " " << proj[i].y;
+        }
+        ASSERT_NE(inverse.cte(), nullptr);
+        EXPECT_EQ(inverse.cte()->route, CtEngine::Cte::Route::SphericalMercator);
+    }
+}
+
+// Only PROJ's exact operation is taken for the inverse of its own.
+TEST(CtEngine, OnlyTheSphericalMercatorInverseItselfIsWorkedOutWithoutProj) {
+    using vantorel::geokit::SphericalMercatorInverse;
+    const std::string start = "+proj=pipeline +step +inv +proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +R=";
+    const std::string end = " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+    const auto radius = SphericalMercatorInverse::fromOperationText((start + "6378137" + end).c_str());
+    ASSERT_TRUE(radius.has_value());
+    EXPECT_EQ(radius->radius(), 6378137);
+    double longitude = 7, latitude = 8;
+    EXPECT_FALSE(radius->inverse(M_PI * 6378137 * 1.001, 0, longitude, latitude));
+    EXPECT_FALSE(radius->inverse(0, HUGE_VAL, longitude, latitude));
+    EXPECT_EQ(longitude, 7);
+    EXPECT_EQ(latitude, 8);
+    for (const std::string& other :
+         {start + "6378137.5" + end, start + "06378137" + end, start + end, start + "6378137",
+          start + "6378137 +step +proj=axisswap +order=2,1" + end,
+          "+proj=pipeline +step +inv +proj=merc +lat_ts=0 +lon_0=10 +x_0=0 +y_0=0 +R=6378137" + end,
+          "+proj=pipeline +step +inv +proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84" + end,
+          "+proj=pipeline +step +inv +proj=webmerc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84" + end,
+          start + "1234567890123456" + end, std::string()}) {
+        EXPECT_FALSE(SphericalMercatorInverse::fromOperationText(other.c_str()).has_value()) << other;
+    }
+    EXPECT_FALSE(SphericalMercatorInverse::fromOperationText(nullptr).has_value());
 }
 
 TEST(CtEngine, SameOrPageSystemsLeavePointsAsTheyAre) {

@@ -24,6 +24,7 @@
 #include "geokit/Mapframe.h"
 #include "geokit/tests/PageRectangleFrame.h"
 #include "geokit/tests/PointOracles.h"
+#include "geokit/tests/ProjOwnPoints.h"
 #include "libacro/CursorLocation.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/tests/PreferencesFixture.h"
@@ -278,6 +279,10 @@ std::vector<TextsFrame> gridFrames() {
         {"utm32-norway", "EPSG:32632", 32, 200, 150, {150000, 5950000}, {3000, 9700}},
         {"utm33-svalbard", "EPSG:32633", 33, 200, 150, {100000, 7700000}, {4000, 11700}},
         {"web-mercator", "EPSG:3857", 0, 200, 150, {-700000, 7350000}, {28500, 83600}},
+        // 170 degrees east to 170 west across the antimeridian (PROJ wraps
+        // the longitudes beyond it), from 89 south over UPS and the
+        // southern bands to 9 south.
+        {"web-mercator-south", "EPSG:3857", 0, 200, 150, {18924313.43, -30000000}, {11131.95, 193000}},
         {"lambert-93", "EPSG:2154", 0, 200, 150, {100000, 6040000}, {5750, 7200}},
         {"geographic", "EPSG:4326", 0, 360, 180, {-180, -90}, {1, 1}},
         {"british-grid", "EPSG:27700", 0, 200, 150, {0, 0}, {3500, 8300}},
@@ -390,7 +395,7 @@ TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
                 const std::string& line = oracle.lines[i];
                 polar += !line.empty() && line.rfind("ERROR", 0) != 0 && !std::isdigit((unsigned char)line[0]);
             }
-            if (f.name == "utm33-svalbard" || f.name == "web-mercator" || f.name == "geographic") {
+            if (f.name == "utm33-svalbard" || f.name.rfind("web-mercator", 0) == 0 || f.name == "geographic") {
                 EXPECT_GT(polar, 0u) << f.name << " reaches no polar grid";
             }
         }
@@ -469,6 +474,74 @@ TEST_F(ReadoutTexts, BritishGridSameAsTheKeptTexts) {
 // projected from the same record's geographic point: both hemispheres, the
 // Norway zone, frames reaching into the zones beside theirs and across band
 // edges, page points on whole and on broken metres.
+// A Web Mercator frame's points go into WGS 84 by an inverse of the
+// system's own (CtEngine): over the whole plane, every zone meridian and
+// band parallel a hair either side, the antimeridian, UPS from 84 north
+// and 80 south and the edges of band X, both mini displays as the
+// preferences set them up (degrees and minutes, and decimal degrees;
+// MGRS) show the texts that PROJ's conversion of the same points gives.
+TEST_F(ReadoutTexts, WebMercatorFramesShowWhatProjsConversionShows) {
+    const double radius = 6378137, halfTurn = M_PI * radius, top = 3.0e7;
+    const auto worldX = [radius](double longitude) { return longitude * M_PI / 180 * radius; };
+    const auto worldY = [radius](double latitude) { return radius * std::asinh(std::tan(latitude * M_PI / 180)); };
+    // 400 by 300 page points over the whole plane (89.3 degrees either side).
+    const double stepX = 2 * halfTurn / 400, stepY = 2 * top / 300;
+    const auto pageOf = [&](double x, double y) { return Point((x + halfTurn) / stepX, (y + top) / stepY); };
+    std::vector<Point> pagePoints;
+    for (double x = 0; x <= 400; x += 2.5)
+        for (double y = 0; y <= 300; y += 2.5)
+            pagePoints.emplace_back(x + 0.0137 * (int(y) % 3), y + 0.0071 * (int(x) % 5));
+    std::vector<double> longitudes = {-180, 179.9999999, 180, 3, 9, 21, 33, 42};
+    for (int degrees = -174; degrees < 180; degrees += 6)
+        longitudes.push_back(degrees);
+    const std::vector<double> latitudes = {-85, -80, -72, -56, -8, 0, 8, 56, 64, 72, 80, 84, 85.05};
+    for (double longitude : longitudes)
+        for (double latitude : latitudes)
+            for (double hair : {0.0, 1e-8, -1e-8})
+                pagePoints.push_back(pageOf(worldX(longitude + hair), worldY(latitude + hair)));
+    const TextsFrame frame = makeFrame(
+        "web-mercator-plane", "EPSG:3857", 400, 300,
+        [&](const Point& p) { return Point(-halfTurn + p.x * stepX, -top + p.y * stepY); }, pagePoints);
+    ASSERT_EQ(frame.frame->errorText(), nullptr);
+    const CoordSys& web = frame.frame->coordSys();
+
+    std::vector<CursorLocation> ours, proj;
+    std::vector<Point> projPoints;
+    for (const Point& page : frame.pagePoints) {
+        ours.push_back(locate(frame, page));
+        projPoints.push_back(ours.back().mapframePoint);
+    }
+    const std::vector<bool> converted = vantorel::testing::projOwnPoints(web, web.geographic(), projPoints);
+    ASSERT_EQ(converted.size(), projPoints.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        proj.push_back(ours[i]);
+        proj.back().geographic = projPoints[i];
+        ASSERT_TRUE(converted[i]) << i;
+    }
+    std::string differences;
+    size_t polar = 0;
+    for (const String& display : {String("EPSG:4326"), String(UserPreferences::defaultMini2ProjectionWkt())}) {
+        for (int format : {1, 0}) {
+            UserPreferences::instance().displayFormat = format;
+            CoordinateReadout fromOurs(0, host::PDDoc()), fromProj(1, host::PDDoc());
+            fromOurs.setCoordSysText(display);
+            fromProj.setCoordSysText(display);
+            for (size_t i = 0; i < ours.size(); ++i) {
+                fromOurs.update(ours[i]);
+                fromProj.update(proj[i]);
+                for (int line = 1; line <= 3; ++line)
+                    if (fromOurs.valueLine(line) != fromProj.valueLine(line))
+                        differences += fromOurs.valueLine(line).toStdString() + " where PROJ's point shows " +
+                                       fromProj.valueLine(line).toStdString() + "\n";
+                const std::string shown = fromOurs.valueLine(1).toStdString();
+                polar += fromOurs.isGridReference() && !shown.empty() && std::isalpha((unsigned char)shown[0]);
+            }
+        }
+    }
+    EXPECT_EQ(differences, "");
+    EXPECT_GT(polar, 100u) << "no point in the polar grids";
+}
+
 TEST_F(ReadoutTexts, GridReferencesOverUtmFramesAreTheProjectedOnes) {
     const struct {
         const char* system;
