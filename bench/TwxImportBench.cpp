@@ -19,8 +19,8 @@
 //                     reuses memory, as a later read in a process does.
 // Each benchmark, on either side, starts from the arenas tidied and the free
 // heap handed back (releaseFreeMemory), and scripts/bench.sh runs each
-// reader's four benchmarks in a process of their own, so that neither side
-// inherits what other benchmarks left in the heap.
+// reader's cold pair and warm pair in processes of their own, so that
+// neither side inherits what other benchmarks left in the heap.
 // The peak memory a read takes per byte of the file is in the scaling run's
 // table (TwxScalingBench.cpp).
 

@@ -32,19 +32,22 @@ if [ "$name" = twx ] && [ $# -eq 0 ]; then
   # The scaling run forks a child per read, and a child pays for every page
   # of its parent's that it writes to: it runs in a process of its own,
   # which has not grown through the other benchmarks.
-  # Each reader's import benchmarks (ours and the peer's, cold and warm) run
-  # in a process of their own too: what the other benchmarks leave in the
-  # heap and in the small-block arenas (scattered free blocks, a heap that
-  # trimming cannot shrink) would change the time of either side by up to
-  # half, and unequally, so that a ratio would depend on what ran before it.
+  # Each reader's cold pair and its warm pair (ours and the peer's) run in
+  # processes of their own too: what the other benchmarks leave in the heap
+  # and in the small-block arenas (scattered free blocks, a heap broken up
+  # by the chunks a cold read hands back) would change the time of either
+  # side by up to half, and unequally, so that a ratio would depend on what
+  # ran before it.
   readers=(TwxRead GpxImport ShapefileImport KmlImport)
   imports="BM_($(IFS='|'; echo "${readers[*]}"))_(Cold|Warm)_"
   run --benchmark_out="$out" --benchmark_filter="-BM_Scaling_|$imports"
   reports=("$out" "$scaling")
   for reader in "${readers[@]}"; do
-    report=$(mktemp)
-    reports+=("$report")
-    run --benchmark_out="$report" --benchmark_filter="BM_${reader}_(Cold|Warm)_"
+    for heap in Cold Warm; do
+      report=$(mktemp)
+      reports+=("$report")
+      run --benchmark_out="$report" --benchmark_filter="BM_${reader}_${heap}_"
+    done
   done
   trap 'rm -f "${reports[@]}"' EXIT
   run --benchmark_out="$scaling" --benchmark_filter=BM_Scaling_

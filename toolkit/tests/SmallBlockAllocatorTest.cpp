@@ -196,12 +196,12 @@ TEST(BufArena, TidyingReleasesWhollyFreeChunksAndHandsOutTheRestInAddressOrder) 
     ASSERT_TRUE(arena.tidy());
     EXPECT_EQ(arena.chunkCount(), 2u);
     EXPECT_EQ(arena.capacity(), 8u);
-    EXPECT_EQ(arena.inUse(), 6u);
+    EXPECT_EQ(arena.inUse(), 4u);
     EXPECT_EQ(arena.alloc(), sorted[0]);
     EXPECT_EQ(arena.alloc(), sorted[2]);
     EXPECT_EQ(arena.alloc(), sorted[8]);
     EXPECT_EQ(arena.alloc(), sorted[11]);
-    EXPECT_EQ(arena.inUse(), 10u);
+    EXPECT_EQ(arena.inUse(), 8u);
     // The initial capacity is kept even when its chunk is wholly free.
     BufArena kept(4, 16, 4);
     void* only = kept.alloc();
