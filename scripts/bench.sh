@@ -35,13 +35,15 @@ if [ "$name" = twx ] && [ $# -eq 0 ]; then
   # Each reader's cold pair and its warm pair (ours and the peer's) run in
   # processes of their own too: what the other benchmarks leave in the heap
   # and in the small-block arenas (scattered free blocks, a heap broken up
-  # by the chunks a cold read hands back) would change the time of either
-  # side by up to half, and unequally, so that a ratio would depend on what
+  # by the chunks a cold read hands back) changed the time of either side,
+  # ours by up to 2.3 times, and unequally, so that a ratio depended on what
   # ran before it.
   readers=(TwxRead GpxImport ShapefileImport KmlImport)
   imports="BM_($(IFS='|'; echo "${readers[*]}"))_(Cold|Warm)_"
   run --benchmark_out="$out" --benchmark_filter="-BM_Scaling_|$imports"
   reports=("$out" "$scaling")
+  # Expanded at exit, so that it removes every report made by then.
+  trap 'rm -f "${reports[@]}"' EXIT
   for reader in "${readers[@]}"; do
     for heap in Cold Warm; do
       report=$(mktemp)
@@ -49,7 +51,6 @@ if [ "$name" = twx ] && [ $# -eq 0 ]; then
       run --benchmark_out="$report" --benchmark_filter="BM_${reader}_${heap}_"
     done
   done
-  trap 'rm -f "${reports[@]}"' EXIT
   run --benchmark_out="$scaling" --benchmark_filter=BM_Scaling_
   python3 scripts/bench_ratios.py "${reports[@]}" --cpu
 elif [ "$name" = twx ]; then
