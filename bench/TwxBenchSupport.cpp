@@ -1,6 +1,7 @@
 #include "bench/TwxBenchSupport.h"
 
 #include "testsupport/MarkupMix.h"
+#include "toolkit/SmallBlockAllocator.h"
 #include "twx/GpxTwxConverter.h"
 #include "twx/ShapeImpExp.h"
 #include "twx/TwixieCollection.h"
@@ -391,6 +392,7 @@ bool readPeer(MixReader reader, const std::string& path, OgrFeatures& features, 
 }
 
 void releaseFreeMemory() {
+    toolkit::tidySmallBlocks();
     malloc_trim(0);
 }
 

@@ -152,7 +152,9 @@ struct ChildCost {
 
 // Hands the memory the process has freed back to the system, so that the
 // next run pays for the pages it uses, as a read in a fresh process does,
-// instead of reusing those a run before it left.
+// instead of reusing those a run before it left: the small-block arenas are
+// tidied first (their wholly free chunks go back to the heap, the rest hand
+// out blocks in address order), then the heap is trimmed.
 void releaseFreeMemory();
 
 // Work for a child; false with the reason in why.

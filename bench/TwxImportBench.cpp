@@ -17,6 +17,10 @@
 //   BM_<Path>_Warm_*  the allocator keeps what the reads before freed, and
 //                     one untimed read grows it first, so that each read
 //                     reuses memory, as a later read in a process does.
+// Each benchmark, on either side, starts from the arenas tidied and the free
+// heap handed back (releaseFreeMemory), and scripts/bench.sh runs each
+// reader's cold pair and warm pair in processes of their own, so that
+// neither side inherits what other benchmarks left in the heap.
 // The peak memory a read takes per byte of the file is in the scaling run's
 // table (TwxScalingBench.cpp).
 
@@ -80,6 +84,9 @@ void importLoop(benchmark::State& state, MixReader reader, Heap heap, MixFormat 
     if (!mixPath(state, format, path))
         return;
     std::string why;
+    // Both sides start from the memory the benchmarks before them left,
+    // tidied and handed back alike.
+    releaseFreeMemory();
     if (heap == Heap::kWarm && !readOnce(reader, path, n, why)) {
         state.SkipWithError(why.c_str());
         return;

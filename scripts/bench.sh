@@ -7,7 +7,8 @@
 # that of their minima (ours / peer). The TWX paths
 # compare CPU time (both sides run in this process, one thread each) and
 # add the table of their scaling run (BM_Scaling_*, which repeats itself
-# only a few times: each of its reads runs in a child process).
+# only a few times: each of its reads runs in a child process); each
+# reader's imports run in a process of their own.
 # `scripts/bench.sh hostrun` instead times cursor moves in the staged
 # hostrun with and without the plug-ins (scripts/bench-hostrun.sh).
 # Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|viewtools [extra Google Benchmark options...]
@@ -31,9 +32,27 @@ if [ "$name" = twx ] && [ $# -eq 0 ]; then
   # The scaling run forks a child per read, and a child pays for every page
   # of its parent's that it writes to: it runs in a process of its own,
   # which has not grown through the other benchmarks.
-  run --benchmark_out="$out" --benchmark_filter=-BM_Scaling_
+  # Each reader's cold pair and its warm pair (ours and the peer's) run in
+  # processes of their own too: what the other benchmarks leave in the heap
+  # and in the small-block arenas (scattered free blocks, a heap broken up
+  # by the chunks a cold read hands back) changed the time of either side,
+  # ours by up to 2.3 times, and unequally, so that a ratio depended on what
+  # ran before it.
+  readers=(TwxRead GpxImport ShapefileImport KmlImport)
+  imports="BM_($(IFS='|'; echo "${readers[*]}"))_(Cold|Warm)_"
+  run --benchmark_out="$out" --benchmark_filter="-BM_Scaling_|$imports"
+  reports=("$out" "$scaling")
+  # Expanded at exit, so that it removes every report made by then.
+  trap 'rm -f "${reports[@]}"' EXIT
+  for reader in "${readers[@]}"; do
+    for heap in Cold Warm; do
+      report=$(mktemp)
+      reports+=("$report")
+      run --benchmark_out="$report" --benchmark_filter="BM_${reader}_${heap}_"
+    done
+  done
   run --benchmark_out="$scaling" --benchmark_filter=BM_Scaling_
-  python3 scripts/bench_ratios.py "$out" "$scaling" --cpu
+  python3 scripts/bench_ratios.py "${reports[@]}" --cpu
 elif [ "$name" = twx ]; then
   run --benchmark_out="$out" "$@"
   python3 scripts/bench_ratios.py "$out" --cpu

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 // LeakSanitizer comes with AddressSanitizer (GCC says so by a macro, clang
 // by a feature test).
@@ -191,6 +192,46 @@ void BufArena::releaseFreeChunks(uint32_t floor) {
     }
 }
 
+bool BufArena::tidy() {
+    std::vector<char*> blocks;
+    std::vector<Chunk*> chunks;
+    try {
+        blocks.reserve(capacity() - inUse_);
+        for (Chunk* c = chunks_; c; c = c->next)
+            chunks.push_back(c);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (char* block = freeHead_; block; block = nextOf(block))
+        blocks.push_back(block);
+    std::sort(blocks.begin(), blocks.end());
+    const auto byAddress = [](const Chunk* a, const Chunk* b) { return a->begin < b->begin; };
+    std::sort(chunks.begin(), chunks.end(), byAddress);
+    // Chunks and free blocks are both in address order: one sweep finds
+    // each chunk's free blocks, drops wholly free chunks and links the rest.
+    freeHead_ = freeTail_ = nullptr;
+    chunks_ = nullptr;
+    Chunk** link = &chunks_;
+    size_t next = 0;
+    for (Chunk* c : chunks) {
+        const size_t first = next;
+        while (next < blocks.size() && blocks[next] < c->end)
+            ++next;
+        if (next - first == c->blocks && capacity() - c->blocks >= initialCapacity()) {
+            setCapacity(capacity() - c->blocks);
+            delete[] c->begin;
+            delete c;
+            continue;
+        }
+        for (size_t i = first; i < next; ++i)
+            appendToFreeList(blocks[i]);
+        *link = c;
+        link = &c->next;
+    }
+    *link = nullptr;
+    return true;
+}
+
 void* BufArena::alloc() {
     if (!freeHead_ && !BufArena::grow()) {
         ++stats_.failures;
@@ -198,8 +239,14 @@ void* BufArena::alloc() {
     }
     char* block = freeHead_;
     freeHead_ = nextOf(block);
-    if (!freeHead_)
+    if (freeHead_) {
+        // The next block handed out is fetched while the caller works: a
+        // free list that has come apart over many chunks would otherwise
+        // cost a cache miss at each allocation.
+        __builtin_prefetch(freeHead_, 1);
+    } else {
         freeTail_ = nullptr;
+    }
     writeWord(block, 0, kMarker);
     if (checking_)
         writeWord(block, kGuardOffset, 0);
@@ -694,6 +741,22 @@ void freeToArena(SharedHeader* h, size_t size, void* block, bool sole) {
 }
 
 } // namespace
+
+void tidySmallBlocks() {
+    SharedHeader* h = Foundation::instance().header();
+    const auto tidyAll = [h] {
+        h->table[0]->tidy();
+        for (uint32_t size = 4; size <= kSmallLimit; size += 4)
+            h->table[size]->tidy();
+    };
+    if (h->gate.tryEnter(SoleUserGate::currentThread())) {
+        tidyAll();
+        h->gate.leave();
+        return;
+    }
+    SemaphoreGuard guard(h);
+    tidyAll();
+}
 
 void* allocArenaBlock(size_t size) {
     SharedHeader* h = Foundation::instance().header();

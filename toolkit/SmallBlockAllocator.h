@@ -51,6 +51,12 @@ inline constexpr bool kSmallBlocksFromArenas = false;
 inline constexpr bool kSmallBlocksFromArenas = true;
 #endif
 
+// Tidies every arena of the process (see BufArena::tidy): the wholly free
+// chunks go back to the heap, and the free blocks are handed out in address
+// order again. For a quiet moment (after a large store has gone), not for
+// every free: it sorts each arena's free blocks. Thread-safe.
+void tidySmallBlocks();
+
 // Statistics of one arena.
 struct ArenaStats {
     uint32_t allocations = 0;
@@ -79,6 +85,13 @@ public:
     // above the larger of n and the initial capacity.
     bool reserve(uint32_t n) override;
     bool grow() override;
+
+    // Gives the wholly free chunks back to the heap while the capacity stays
+    // at or above the initial one, and links the remaining free blocks in
+    // address order, so that the blocks handed out next lie together
+    // however the blocks were freed. False (the arena unchanged) when there
+    // is no memory for the sorting. Blocks in use are not touched.
+    bool tidy();
 
     void* alloc();
     // False when refused (a free while no block is in use). A double free of

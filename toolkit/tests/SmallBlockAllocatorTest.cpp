@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -172,6 +173,64 @@ TEST(BufArena, ShrinkingReserveReleasesOnlyWhollyFreeChunks) {
     EXPECT_EQ(arena.capacity(), 4u);
     EXPECT_EQ(arena.chunkCount(), 1u);
     EXPECT_EQ(arena.alloc(), blocks[0]); // the survivor's free block is still listed
+}
+
+TEST(BufArena, TidyingReleasesWhollyFreeChunksAndHandsOutTheRestInAddressOrder) {
+    // Three chunks of four, none held initially: blocks freed in a scattered
+    // order come back lowest address first, and the chunk left wholly free
+    // goes.
+    BufArena arena(4, 24, 0);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 12; ++i)
+        blocks.push_back(arena.alloc());
+    ASSERT_EQ(arena.chunkCount(), 3u);
+    std::vector<void*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    // Chunks do not overlap: sorted[4k..4k+3] is one chunk. The middle one
+    // becomes wholly free, two blocks of each other one are freed too.
+    std::vector<void*> freed;
+    for (int i : {11, 5, 2, 7, 8, 4, 0, 6})
+        freed.push_back(sorted[size_t(i)]);
+    for (void* block : freed)
+        ASSERT_TRUE(arena.free(block));
+    ASSERT_TRUE(arena.tidy());
+    EXPECT_EQ(arena.chunkCount(), 2u);
+    EXPECT_EQ(arena.capacity(), 8u);
+    EXPECT_EQ(arena.inUse(), 4u);
+    EXPECT_EQ(arena.alloc(), sorted[0]);
+    EXPECT_EQ(arena.alloc(), sorted[2]);
+    EXPECT_EQ(arena.alloc(), sorted[8]);
+    EXPECT_EQ(arena.alloc(), sorted[11]);
+    EXPECT_EQ(arena.inUse(), 8u);
+    // The initial capacity is kept even when its chunk is wholly free.
+    BufArena kept(4, 16, 4);
+    void* only = kept.alloc();
+    kept.free(only);
+    ASSERT_TRUE(kept.tidy());
+    EXPECT_EQ(kept.capacity(), 4u);
+    EXPECT_EQ(kept.alloc(), only);
+}
+
+TEST(SmallBlocks, TidyingKeepsBlocksInUseAndTheirContents) {
+    std::vector<char*> kept;
+    std::vector<char*> dropped;
+    for (int i = 0; i < 2000; ++i) {
+        char* block = static_cast<char*>(allocSmallBlock(40));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, char(i), 40);
+        (i % 3 ? dropped : kept).push_back(block);
+    }
+    for (char* block : dropped)
+        freeSmallBlock(40, block);
+    tidySmallBlocks();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i][39], char(i * 3)) << i;
+        freeSmallBlock(40, kept[i]);
+    }
+    tidySmallBlocks();
+    void* again = allocSmallBlock(40);
+    EXPECT_NE(again, nullptr);
+    freeSmallBlock(40, again);
 }
 
 TEST_F(SmallBlockAllocatorDeathTest, DoubleFreeStops) {
