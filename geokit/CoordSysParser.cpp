@@ -654,14 +654,15 @@ void Parser::makeProj4() {
     }
 }
 
-// A text that is an EPSG code, read from PROJ's database and changed by no
-// fix-up, whose PROJ text PROJ itself wrote for that system (with at most a
-// WGS 84 shift added). PROJ reads back every such text of its database
-// (all its projected and geographic codes were checked), so that such a
-// definition is valid without its PROJ system being made first: making it
-// is most of the cost of reading a code.
+// A text that is the EPSG code of a projected or geographic system, read
+// from PROJ's database and changed by no fix-up, whose PROJ text PROJ itself
+// wrote for that system (with at most a WGS 84 shift added). PROJ reads back
+// every such text of its database (each of its codes was checked; it refuses
+// those of vertical systems, which are therefore made when read), so that
+// such a definition is valid without its PROJ system being made first:
+// making it is most of the cost of reading a code.
 bool Parser::readFromDatabaseAsIs() const {
-    if (retry_ || rewritten_)
+    if (retry_ || rewritten_ || !(cs_->isProjected || cs_->isGeographic))
         return false;
     const size_t start = upperText_.find_first_not_of(kTextWhiteSpace);
     if (start == std::string::npos || upperText_.compare(start, 5, "EPSG:") != 0)
