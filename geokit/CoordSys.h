@@ -96,7 +96,8 @@ public:
         void makeProjection(const String& text);
         // Leaves the PROJ coordinate system to be made from text on first
         // use: for a text PROJ itself wrote for a system of its database,
-        // which PROJ reads back (every code of its database does).
+        // which PROJ reads back (every projected and geographic code of its
+        // database does).
         void setDeferredProjection(const String& text);
         String datumName;
         String projectionName;
