@@ -28,10 +28,30 @@ CoordSys::Cs::~Cs() {
     delete srs;
 }
 
-void CoordSys::Cs::setProjection(std::shared_ptr<const ProjCrs> crs) {
-    projCrs_ = std::move(crs);
-    projection = projCrs_ ? projCrs_->object() : nullptr;
-    projError = projCrs_ ? projCrs_->error() : String();
+void CoordSys::Cs::makeProjection(const String& text) {
+    projText_ = text;
+    readRefusal_ = projError();
+}
+
+void CoordSys::Cs::setDeferredProjection(const String& text) { projText_ = text; }
+
+const std::shared_ptr<const ProjCrs>& CoordSys::Cs::projCrs() const {
+    std::call_once(projMade_, [this] {
+        if (!projText_.isEmpty())
+            projCrs_ = ProjCrs::shared(projText_);
+    });
+    return projCrs_;
+}
+
+PJconsts* CoordSys::Cs::projection() const {
+    const auto& crs = projCrs();
+    return crs ? crs->object() : nullptr;
+}
+
+const String& CoordSys::Cs::projError() const {
+    static const String none;
+    const auto& crs = projCrs();
+    return crs ? crs->error() : none;
 }
 
 void CoordSys::Cs::destroy() {
@@ -99,7 +119,7 @@ namespace {
 CoordSys::Cs* lookupDefinition(const String& text, bool retry, String& error) {
     CoordSysCache& cache = CoordSysCache::instance();
     if (CoordSys::Cs* known = cache.findText(text.c_str(), retry)) {
-        error = known->projError;
+        error = known->readRefusal();
         return known;
     }
     CoordSys::Cs* parsed = parseDefinition(text, retry, error);
@@ -155,7 +175,7 @@ CoordSys::CoordSys(Cs* def, const String& text, const String& error) : def_(def)
 // one look-up and one reference, with the text shared from the cache.
 bool CoordSys::findKnown(const char* text) {
     Cs* known = CoordSysCache::instance().findText(text, false, &text_);
-    if (known && known->projError.isEmpty()) {
+    if (known && known->readRefusal().isEmpty()) {
         def_ = known;
         return true;
     }
@@ -245,11 +265,11 @@ bool CoordSys::isSame(const CoordSys& other) const {
         return true;
     // Systems of one PROJ definition and unit convert alike, whatever their
     // names: they are the same system to every conversion.
-    if (def_ && other.def_ && def_->projection && def_->projCrs_ == other.def_->projCrs_ &&
+    if (def_ && other.def_ && def_->projection() && def_->projCrs() == other.def_->projCrs() &&
         def_->unit.factor() == other.def_->unit.factor())
         return true;
     // Nor does the spelling of one PROJ definition count.
-    if (def_ && other.def_ && def_->projection && other.def_->projection &&
+    if (def_ && other.def_ && def_->projection() && other.def_->projection() &&
         def_->unit.factor() == other.def_->unit.factor() &&
         conversionTerms(def_->proj4) == conversionTerms(other.def_->proj4))
         return true;

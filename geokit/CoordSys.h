@@ -81,12 +81,24 @@ public:
         bool isProjected = false;
         // The PROJ coordinate system made from proj4, or null (local
         // systems, or PROJ refused the text: projError says why). Shared
-        // with every definition of the same proj4 (setProjection).
-        PJconsts* projection = nullptr;
-        String projError;
-        // Takes the shared PROJ coordinate system (and its refusal) as the
-        // definition's own; it lives at least as long as the definition.
-        void setProjection(std::shared_ptr<const ProjCrs> crs);
+        // with every definition of the same proj4 while one holds it. Made
+        // on the first call for a definition read from a database code
+        // (setDeferredProjection), else when the definition was read.
+        // Thread-safe.
+        PJconsts* projection() const;
+        const String& projError() const;
+        // PROJ's refusal as known when the definition was read: projError
+        // for a definition whose PROJ system was made then, empty for one
+        // whose PROJ system waits for its first use.
+        const String& readRefusal() const { return readRefusal_; }
+        // Makes the PROJ coordinate system from text now, as the
+        // definition's own; its refusal becomes readRefusal.
+        void makeProjection(const String& text);
+        // Leaves the PROJ coordinate system to be made from text on first
+        // use: for a text PROJ itself wrote for a system of its database,
+        // which PROJ reads back (every projected and geographic code of its
+        // database does).
+        void setDeferredProjection(const String& text);
         String datumName;
         String projectionName;
         String spheroidName;
@@ -139,7 +151,13 @@ public:
         mutable std::once_flag wktMade_[2];
         mutable String wkt_[2];
 
-        std::shared_ptr<const ProjCrs> projCrs_;
+        // The PROJ coordinate system: its text, made once (projMade_);
+        // projCrs_ is read only after projMade_.
+        const std::shared_ptr<const ProjCrs>& projCrs() const;
+        String projText_;
+        String readRefusal_;
+        mutable std::once_flag projMade_;
+        mutable std::shared_ptr<const ProjCrs> projCrs_;
 
         // Everything a reader of the system sees, as one text: the system
         // and its geographic part as written (names, datum, ellipsoid, axes,

@@ -126,7 +126,7 @@ CoordSys::Cs* CoordSysCache::intern(CoordSys::Cs* parsed, const String& text, bo
         forgetIfOnlyKeptLocked(parsed);
         held = definitions_.intern(parsed, lost, [](CoordSys::Cs*) {});
         rememberText(held, text, esriRetry);
-        error = held->projError;
+        error = held->readRefusal();
     }
     delete lost;
     return held;

@@ -24,7 +24,7 @@ public:
     static CoordSysCache& instance();
 
     // A text's remembered definition with one more reference (PROJ's
-    // refusal of it in its projError), and the text as the cache holds it
+    // refusal of it in its readRefusal), and the text as the cache holds it
     // in heldText when given; null when no living or kept definition
     // remembers it. Makes no String: it serves every repeated text.
     CoordSys::Cs* findText(const char* text, bool esriRetry, String* heldText = nullptr);

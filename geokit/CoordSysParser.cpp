@@ -225,6 +225,7 @@ private:
     void attachShift();
     bool shiftSearchFindsNothing() const;
     void makeProj4();
+    bool readFromDatabaseAsIs() const;
     void makeProjection();
     void keepOnlyLocalParts();
 
@@ -251,6 +252,8 @@ private:
     std::optional<Shift> geogcsShift_;
     // The PROJCS authority code after the fix-ups.
     std::string projcsCode_;
+    // Whether a fix-up changed the system GDAL read, or its PROJ text.
+    bool rewritten_ = false;
 };
 
 CoordSys::Cs* Parser::parse(String& error) {
@@ -281,6 +284,7 @@ CoordSys::Cs* Parser::parse(String& error) {
         // change, does.
         copyGeographicPart();
         if (valid == OGRERR_CORRUPT_DATA || valid == OGRERR_UNSUPPORTED_SRS) {
+            rewritten_ = true;
             fixParameters();
             // GDAL validates against the projections it writes as WKT 1; one
             // it holds as WKT 2 only is PROJ's to accept or refuse.
@@ -353,6 +357,7 @@ OGRErr Parser::readText(String& error) {
         detectWebMercator();
         const char* code = srs_->GetAuthorityCode("PROJCS");
         if (code && std::strcmp(code, kWebMercatorCode) == 0) {
+            rewritten_ = true;
             srs_ = webMercatorCopy();
             cs_->pivotViaWgs84 = true;
         }
@@ -436,10 +441,13 @@ void Parser::fixParameters() {
     const bool nullGrid = extension && std::strstr(extension, "+nadgrids=@null");
 
     if (projection == "Sinusoidal") {
+        rewritten_ = true;
         srs_->SetSinusoidal(parm("central_meridian"), parm("false_easting"), parm("false_northing"));
     } else if (projection == "Plate_Carree") {
+        rewritten_ = true;
         srs_->SetEquirectangular(0, parm("central_meridian"), parm("false_easting"), parm("false_northing"));
     } else if (projection == "Hotine_Oblique_Mercator_Two_Point_Natural_Origin") {
+        rewritten_ = true;
         auto either = [&](const char* esri, const char* ogc) { return hasParm(esri) ? parm(esri) : parm(ogc); };
         srs_->SetHOM2PNO(parm("latitude_of_center"), either("Latitude_Of_1st_Point", "latitude_of_point_1"),
                          either("Longitude_Of_1st_Point", "longitude_of_point_1"),
@@ -465,6 +473,7 @@ void Parser::fixParameters() {
 }
 
 void Parser::fixWebMercatorAuxiliarySphere(int sphereType) {
+    rewritten_ = true;
     cs_->pivotViaWgs84 = true;
     const double semiMajor = srs_->GetSemiMajor();
     const double inverseFlattening = srs_->GetInvFlattening();
@@ -506,6 +515,7 @@ void Parser::fixWebMercatorAuxiliarySphere(int sphereType) {
 }
 
 void Parser::fixRectifiedSkew() {
+    rewritten_ = true;
     cs_->noUoff = true;
     const String datum = attr(*srs_, "DATUM");
     if (datum == "Kertau_RSO") {
@@ -537,6 +547,7 @@ void Parser::fixAuthalic() {
     const double inverseFlattening = srs_->GetInvFlattening();
     if (!spheroid || spheroid->GetChildCount() < 3 || inverseFlattening == 0)
         return;
+    rewritten_ = true;
     Shift shift;
     const bool hadShift = readShift(shift);
     const String datum = attr(*srs_, "DATUM");
@@ -624,6 +635,7 @@ void Parser::makeProj4() {
         const bool lv03 = projcsCode_ == kSwissLv03Code;
         const bool lv95 = projcsCode_ == kSwissLv95Code;
         if (lv03 || lv95) {
+            rewritten_ = true;
             cs_->proj4 = lv03 ? kSwissLv03Proj4 : kSwissLv95Proj4;
             // The fixed Swiss texts carry no datum shift: without the
             // system's own they would land some 100 m off in WGS 84.
@@ -635,16 +647,39 @@ void Parser::makeProj4() {
         }
     }
     if (cs_->noUoff && cs_->proj4.find("+no_uoff") < 0) {
+        rewritten_ = true;
         const int at = cs_->proj4.find(" +no_defs");
         if (at >= 0)
             cs_->proj4 = cs_->proj4.substring(0, unsigned(at)) + " +no_uoff" + cs_->proj4.substring(unsigned(at));
     }
 }
 
+// A text that is the EPSG code of a projected or geographic system, read
+// from PROJ's database and changed by no fix-up, whose PROJ text PROJ itself
+// wrote for that system (with at most a WGS 84 shift added). PROJ reads back
+// every such text of its database (each of its codes was checked; it refuses
+// those of vertical systems, which are therefore made when read), so that
+// such a definition is valid without its PROJ system being made first:
+// making it is most of the cost of reading a code.
+bool Parser::readFromDatabaseAsIs() const {
+    if (retry_ || rewritten_ || !(cs_->isProjected || cs_->isGeographic))
+        return false;
+    const size_t start = upperText_.find_first_not_of(kTextWhiteSpace);
+    if (start == std::string::npos || upperText_.compare(start, 5, "EPSG:") != 0)
+        return false;
+    const size_t digits = start + 5;
+    const size_t end = upperText_.find_first_not_of("0123456789", digits);
+    return end > digits && (end == std::string::npos || upperText_.find_first_not_of(kTextWhiteSpace, end) == std::string::npos);
+}
+
 void Parser::makeProjection() {
     if (cs_->proj4.isEmpty())
         return;
-    cs_->setProjection(ProjCrs::shared(cs_->proj4 + " +type=crs"));
+    const String text = cs_->proj4 + " +type=crs";
+    if (readFromDatabaseAsIs())
+        cs_->setDeferredProjection(text);
+    else
+        cs_->makeProjection(text);
 }
 
 // Page systems and local systems keep nothing beyond their text, unit and

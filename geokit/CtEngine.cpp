@@ -25,7 +25,7 @@ namespace {
 
 const double kDegreesPerRadian = 180.0 / M_PI;
 
-PJ* projectionOf(const CoordSys& system) { return system.def() ? system.def()->projection : nullptr; }
+PJ* projectionOf(const CoordSys& system) { return system.def() ? system.def()->projection() : nullptr; }
 
 // The angular unit of a geographic system in radians, read from its GEOGCS
 // UNIT; 0 when it cannot be read.
@@ -234,6 +234,11 @@ void CteCache::makeTransformation(CtEngine::Cte* cte) {
 
 CtEngine::Cte::Cte(const CoordSys& sourceSystem, const CoordSys& targetSystem)
     : target(targetSystem), source(sourceSystem) {
+    // A definition read from a database code makes its PROJ system on first
+    // use: here, before the engine cache compares engines by those systems
+    // under its lock.
+    projectionOf(source);
+    projectionOf(target);
     // PROJ takes and gives degrees for geographic systems.
     if (const double factor = angularFactor(source))
         inFactor = factor * kDegreesPerRadian;

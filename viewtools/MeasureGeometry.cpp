@@ -64,7 +64,7 @@ public:
     // Whether the closed form stands for the projection of this map system.
     static bool fits(const CoordSys& mapSystem) {
         const CoordSys::Cs* def = mapSystem.def();
-        return def && def->isGeographic && def->projection && def->semiMajor > 0 && def->flattening >= 0 &&
+        return def && def->isGeographic && def->projection() && def->semiMajor > 0 && def->flattening >= 0 &&
                def->flattening < 1 && def->unit == toolkit::Unit::degree() && def->proj4.startsWith("+proj=longlat") &&
                def->proj4.find("+pm=") < 0;
     }

@@ -250,3 +250,56 @@ TEST(CoordSysCache, ThreadsTakingAFreshGeographicPartAllSeeItsShift) {
                 << codes[k] << " in thread " << t;
     }
 }
+
+// A system read from an EPSG code makes its PROJ system on first use, which
+// may come from several threads at once: each sees the one object, made once,
+// and converting with it works. Any other text PROJ refuses is still refused
+// when it is read, with PROJ's reason.
+TEST(CoordSysCache, ACodeMakesItsProjSystemOnceOnFirstUseAndOtherTextsAreRefusedWhenRead) {
+    const char* const codes[] = {"EPSG:2035", "EPSG:3995", "EPSG:27397", " epsg:4813\n", "EPSG:22739", "EPSG:6933"};
+    std::vector<CoordSys> systems;
+    for (const char* code : codes) {
+        systems.emplace_back(code);
+        ASSERT_EQ(systems.back().error(), nullptr) << code;
+        EXPECT_TRUE(systems.back().def()->readRefusal().isEmpty()) << code;
+    }
+    constexpr int kThreads = 4;
+    std::vector<std::vector<const void*>> seen(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (const CoordSys& system : systems)
+                seen[size_t(t)].push_back(system.def()->projection());
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t k = 0; k < systems.size(); ++k) {
+        EXPECT_NE(seen[0][k], nullptr) << codes[k];
+        EXPECT_TRUE(systems[k].def()->projError().isEmpty()) << codes[k];
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(seen[size_t(t)][k], seen[0][k]) << codes[k] << " in thread " << t;
+    }
+
+    // Refused when read: WKT whose latitude PROJ refuses, and the code of a
+    // vertical system, whose PROJ text PROJ refuses.
+    const char* const refused[] = {
+        "EPSG:5703",
+        "PROJCS[\"Refused\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+        "PARAMETER[\"latitude_of_origin\",91],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",1],"
+        "PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]",
+    };
+    for (const char* text : refused) {
+        const CoordSys system(text);
+        ASSERT_NE(system.error(), nullptr) << text;
+        ASSERT_NE(system.def(), nullptr) << text;
+        EXPECT_EQ(system.def()->readRefusal(), system.def()->projError()) << text;
+        EXPECT_STREQ(system.error(), system.def()->projError().c_str()) << text;
+        EXPECT_EQ(system.def()->projection(), nullptr) << text;
+    }
+}

@@ -287,8 +287,8 @@ public:
         line("unit", def->unit.name().toStdString() + " | " + def->unit.abbreviation().toStdString() + " | " +
                          std::to_string(def->unit.kind()) + " | " + number(def->unit.factor()));
         line("proj4", def->proj4.toStdString());
-        line("PROJ error", def->projError.toStdString());
-        line("PROJ object", def->projection ? "yes" : "no");
+        line("PROJ error", def->projError().toStdString());
+        line("PROJ object", def->projection() ? "yes" : "no");
         line("datum", def->datumName.toStdString());
         line("projection", def->projectionName.toStdString());
         line("spheroid", def->spheroidName.toStdString());

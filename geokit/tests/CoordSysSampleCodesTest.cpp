@@ -353,7 +353,7 @@ TEST_F(CoordSysSampleCodesTest, DefinitionsNameWhatGdalNames) {
         const WktNode* projection = tool.child("PROJECTION");
         EXPECT_EQ(def.projectionName.toStdString(), projection ? projection->value(0) : "");
         EXPECT_TRUE(sameNumber(def.unit.factor(), tool.child("UNIT")->number(1))) << def.unit.factor();
-        EXPECT_TRUE(def.projError.isEmpty()) << def.projError.toStdString();
+        EXPECT_TRUE(def.projError().isEmpty()) << def.projError().toStdString();
     }
 }
 
@@ -441,7 +441,7 @@ TEST_F(CoordSysSampleCodesTest, WhatNoToolSaysIsAsKept) {
     for (int code : vantorel::testing::kEpsgSampleCodes) {
         table += sampleKeptLine(code);
         // Made for every code, whatever its kind.
-        EXPECT_NE(CoordSys(codeText(code).c_str()).def()->projection, nullptr) << code;
+        EXPECT_NE(CoordSys(codeText(code).c_str()).def()->projection(), nullptr) << code;
     }
     EXPECT_EQ(vantorel::testing::keptTextDifference(table, VANTOREL_TEST_DATA_DIR "/sample_codes.txt",
                                                     VANTOREL_TEST_BINARY_DIR "/sample_codes.actual.txt"),

@@ -125,8 +125,8 @@ TEST(CoordSysSharing, SystemsOfOnePROJDefinitionKeepTheirOwnNamesWhicheverIsRead
             ASSERT_EQ(read.error(), nullptr) << later << ": " << read.error();
             // The premise: one PROJ definition, one PROJ object, for both.
             ASSERT_EQ(read.def()->proj4, held.def()->proj4);
-            EXPECT_EQ(read.def()->projection, held.def()->projection);
-            EXPECT_EQ(read.geographic().def()->projection, heldGeographic.def()->projection);
+            EXPECT_EQ(read.def()->projection(), held.def()->projection());
+            EXPECT_EQ(read.geographic().def()->projection(), heldGeographic.def()->projection());
             expectOwnNaming(read, firstFirst ? pair.second : pair.first);
             expectOwnNaming(held, firstFirst ? pair.first : pair.second);
         }

@@ -303,8 +303,8 @@ TEST(CoordSys, SwissSystemsUseTheirFixedDefinitions) {
     CoordSys lv95("EPSG:2056");
     ASSERT_EQ(lv95.error(), nullptr);
     EXPECT_EQ(lv95.def()->proj4.find("+proj=somerc +lat_0=46d57'8.660\"N"), 0) << lv95.def()->proj4;
-    EXPECT_NE(lv95.def()->projection, nullptr);
-    EXPECT_NE(lv03.def()->projection, nullptr);
+    EXPECT_NE(lv95.def()->projection(), nullptr);
+    EXPECT_NE(lv03.def()->projection(), nullptr);
 }
 
 TEST(CoordSys, WktOutput) {
