@@ -22,12 +22,17 @@ namespace vantorel::testing {
 inline std::vector<bool> projOwnPoints(const geokit::CoordSys& from, const geokit::CoordSys& to,
                                        std::vector<yanal::Point>& points) {
     std::vector<bool> converted;
-    if (!from.def() || !to.def() || !from.def()->projection || !to.def()->projection)
+    if (!from.def() || !to.def())
+        return converted;
+    // Made on first use, which takes the PROJ lock itself: asked for before it is held.
+    PJ* fromProjection = from.def()->projection();
+    PJ* toProjection = to.def()->projection();
+    if (!fromProjection || !toProjection)
         return converted;
     const double outFactor = geokit::CtEngine(from, to).cte()->outFactor;
     toolkit::CriticalSectionLock guard(geokit::projLock());
     PJ_CONTEXT* context = geokit::projContext();
-    PJ* raw = proj_create_crs_to_crs_from_pj(context, from.def()->projection, to.def()->projection, nullptr, nullptr);
+    PJ* raw = proj_create_crs_to_crs_from_pj(context, fromProjection, toProjection, nullptr, nullptr);
     PJ* transformation = raw ? proj_normalize_for_visualization(context, raw) : nullptr;
     proj_destroy(raw);
     if (!transformation)
