@@ -1,6 +1,7 @@
 #include "plugin/minidisplay/ReadoutText.h"
 
 #include "host/WindowInspect.h"
+#include "plugin/minidisplay/DirectPaint.h"
 
 #include <gtk/gtk.h>
 
@@ -28,11 +29,22 @@ ReadoutText::~ReadoutText() {
 }
 
 void ReadoutText::SetLabel(const wxString& text) {
+    if (setText(text))
+        repaint();
+}
+
+bool ReadoutText::setText(const wxString& text) {
     if (text == text_)
-        return;
+        return false;
     text_ = text;
     layOut();
-    gtk_widget_queue_draw(GetHandle());
+    return true;
+}
+
+void ReadoutText::repaint() {
+    void* widget = GetHandle();
+    if (!paintNow(gtk_widget_get_toplevel(GetHandle()), &widget, 1))
+        gtk_widget_queue_draw(GetHandle());
 }
 
 int ReadoutText::textWidth() const { return textWidth_; }

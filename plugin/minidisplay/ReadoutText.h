@@ -42,6 +42,13 @@ public:
     // Shows the text: laid out and its area painted again when it differs
     // from the one shown; the control's size stays.
     void SetLabel(const wxString& text) override;
+    // Takes the text as SetLabel does but leaves the painting to the
+    // caller (paintNow, DirectPaint.h); true when it differs from the one
+    // shown.
+    bool setText(const wxString& text);
+    // Paints the control's area now (DirectPaint.h), or asks GTK to when
+    // that cannot be done.
+    void repaint();
     wxString GetLabel() const override { return text_; }
     // The width in pixels of the text shown, in the control's font.
     int textWidth() const;
