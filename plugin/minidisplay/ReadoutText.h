@@ -25,10 +25,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 
 typedef struct _PangoLayout PangoLayout;
 
 namespace vantorel::orvanta::MiniDisplays {
+
+class ShapedDigits;
 
 class ReadoutText : public wxWindow {
 public:
@@ -68,8 +72,13 @@ private:
     static void onStyleUpdated(void* widget, ReadoutText* self);
 
     wxString text_;
+    std::string utf8_;
     Alignment alignment_;
     PangoLayout* layout_ = nullptr;
+    // What is drawn: layout_ with the text, or the layout of the text's
+    // shape from shapes_, the text's digits written in when drawn.
+    PangoLayout* drawn_ = nullptr;
+    std::unique_ptr<ShapedDigits> shapes_;
     int textWidth_ = 0;
     std::function<void()> widthChanged_;
     // Widths by shape (digits as zeros) while the font draws the ten digits
