@@ -8,9 +8,11 @@
 // and lays out its whole window again, although a display's controls keep
 // their sizes: on every cursor move, for each display. This control keeps
 // the size it is given whatever its text: a new text is laid out once in
-// the pango layout the control keeps (which gives its width, textWidth)
-// and only the control's own area is painted again. Its owner widens it
-// when a text needs more room.
+// the pango layout the control keeps (which gives its width, textWidth;
+// a text that differs from the one before only in its digits reuses the
+// shaping of their shape, ShapedDigits.h) and only the control's own area
+// is painted again, at once (DirectPaint.h). Its owner widens it when a
+// text needs more room.
 //
 // The host's window listing shows it as a label with its text
 // (host/WindowInspect.h, setDrawnLabelText). It takes no keyboard focus; a
