@@ -27,9 +27,9 @@ bool paintNow(void* toplevel, void* const* widgets, std::size_t count) {
     GdkWindow* native = gtk_widget_get_window(window);
     if (!gtk_widget_is_drawable(window) || !native || !GDK_IS_X11_WINDOW(native))
         return false;
-    // A context on the window itself, outside a frame: GDK's own call for
-    // it is kept only for drawing outside the frame cycle, which is what
-    // this does.
+    // A context on the window itself, outside a frame. GDK deprecates this
+    // call in favour of drawing inside a frame, which is what is avoided
+    // here; it still draws on the window as it always did.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     cairo_t* cairo = gdk_cairo_create(native);
     G_GNUC_END_IGNORE_DEPRECATIONS
