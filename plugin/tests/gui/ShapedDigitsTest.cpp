@@ -86,6 +86,39 @@ TEST_P(ShapedDigitsTest, TextsOfOneShapeShareOneShapingWithTheGlyphsOfTheirOwn) 
     EXPECT_EQ(shapes.shapeFor("Lon:"), nullptr);
 }
 
+// Digits of several widths (Lato's proportional figures) are never written
+// into the shaping of another text: each text is shaped on its own.
+TEST(ShapedDigits, ProportionalDigitsLeaveEachTextToItsOwnShaping) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* model = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string("Lato 12");
+    pango_layout_set_font_description(model, font);
+    pango_font_description_free(font);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_features_new("pnum 1"));
+    pango_layout_set_attributes(model, attributes);
+    pango_attr_list_unref(attributes);
+    // The oracle: this font's digits do differ in width here.
+    PangoLayout* ones = pango_layout_copy(model);
+    PangoLayout* zeros = pango_layout_copy(model);
+    pango_layout_set_text(ones, "1111", -1);
+    pango_layout_set_text(zeros, "0000", -1);
+    int onesWidth = 0;
+    int zerosWidth = 0;
+    pango_layout_get_size(ones, &onesWidth, nullptr);
+    pango_layout_get_size(zeros, &zerosWidth, nullptr);
+    EXPECT_NE(onesWidth, zerosWidth);
+    {
+        ShapedDigits shapes(model);
+        EXPECT_EQ(shapes.shapeFor("15 00.764 E"), nullptr);
+        EXPECT_EQ(shapes.shapeFor("33T WL 01000 03000"), nullptr);
+    }
+    g_object_unref(ones);
+    g_object_unref(zeros);
+    g_object_unref(model);
+    g_object_unref(context);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, ShapedDigitsTest, ::testing::Values("Sans 10", "Sans Bold 13", "Serif 9", "Monospace 11"));
 
 } // namespace
