@@ -9,8 +9,10 @@
 # with a `settle` after each move, which lets the event loop go quiet: the
 # layout and paint that the move caused (GTK, pango, cairo, X11) are done
 # before the next move, as between a person's moves, and counted with it.
-# A settled move waits for the windows' next frame (GDK paints at most once
-# a display refresh), so that run takes about 1/60 s a move of real time.
+# A settled move waits for the next frame of any window that the move asked
+# to paint (GDK paints at most once a display refresh, so such a run takes
+# about 1/60 s a move of real time); the coordinate displays paint the
+# texts a move changes within the move and ask for no frame.
 # A third run hands the session to the person (--interactive) and moves the
 # real pointer over the page view with xdotool, 600 moves at 60 a second
 # over the same points: the CPU time from the first move until the pointer

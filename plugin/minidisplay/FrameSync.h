@@ -5,9 +5,9 @@
 // answers painted frames (_NET_WM_FRAME_DRAWN), to wait for that answer
 // before the next frame. Without a window manager GDK asks the X server
 // anew each time (it keeps the answer only once it has found one): a round
-// trip per painted frame of every window, that is per cursor move for each
-// display whose text changed. A display repaints a few words at most once a
-// frame and gains nothing from a compositor's pacing: with frame sync off,
+// trip per painted frame of every window (a display's frames are few: the
+// texts a cursor move changes are painted outside them, DirectPaint.h). A
+// display gains nothing from a compositor's pacing: with frame sync off,
 // GDK asks nothing at the end of a frame and the frame clock paces itself.
 //
 // This header includes no GTK. Thread: the user-interface thread.

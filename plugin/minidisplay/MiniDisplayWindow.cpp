@@ -1,6 +1,7 @@
 #include "plugin/minidisplay/MiniDisplayWindow.h"
 
 #include "libacro/WindowHelpers.h"
+#include "plugin/minidisplay/DirectPaint.h"
 #include "plugin/minidisplay/FrameSync.h"
 #include "plugin/minidisplay/MCDlgController.h"
 
@@ -111,20 +112,38 @@ void miniDlg::setCoordinateTexts(const wxString& label1, const wxString& value1,
     const int first = longitudeFirst_ ? 0 : 1;
     const int second = 1 - first;
     const int rowPair[3] = {first, second, 2};
-    for (int row = 0; row < 3; ++row) {
-        showText(2 * row, texts_[2 * rowPair[row]]);
-        showText(2 * row + 1, texts_[2 * rowPair[row] + 1]);
-    }
+    void* changed[6];
+    std::size_t count = 0;
+    const bool grownBefore = grown_;
+    grown_ = false;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column)
+            if (ReadoutText* control = showText(2 * row + column, texts_[2 * rowPair[row] + column]))
+                changed[count++] = control->GetHandle();
+    paintTexts(changed, count);
+    grown_ = grown_ || grownBefore;
 }
 
-// A control lays a changed text out and repaints itself; the window is
-// laid out again only when the text needs more room than the control has.
-void miniDlg::showText(int control, const wxString& text) {
-    ReadoutText* shownIn = control % 2 ? values_[control / 2] : labels_[control / 2];
-    if (!shownIn || text == shownIn->GetLabel())
+// The changed texts of a window that keeps its size are painted at once,
+// in one buffer (DirectPaint.h); a window that grew is laid out and
+// painted whole by GTK in its next frame anyway.
+void miniDlg::paintTexts(void* const* controls, std::size_t count) {
+    if (count == 0)
         return;
-    shownIn->SetLabel(text);
+    if (!grown_ && paintNow(GetHandle(), controls, count))
+        return;
+    for (std::size_t i = 0; i < count; ++i)
+        gtk_widget_queue_draw(GTK_WIDGET(controls[i]));
+}
+
+// A control lays a changed text out; the window is laid out again only
+// when the text needs more room than the control has.
+ReadoutText* miniDlg::showText(int control, const wxString& text) {
+    ReadoutText* shownIn = control % 2 ? values_[control / 2] : labels_[control / 2];
+    if (!shownIn || !shownIn->setText(text))
+        return nullptr;
     widenToFit(*shownIn);
+    return shownIn;
 }
 
 void miniDlg::widenToFit(ReadoutText& control) {

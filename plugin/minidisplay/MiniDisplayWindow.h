@@ -81,8 +81,11 @@ public:
     void onClick(wxMouseEvent& event);
 
 private:
-    // Shows text in the control (0 to 5: label 1, value 1, label 2 ...).
-    void showText(int control, const wxString& text);
+    // Shows text in the control (0 to 5: label 1, value 1, label 2 ...);
+    // the control that took it is returned (null when it was shown already)
+    // for the caller to paint.
+    ReadoutText* showText(int control, const wxString& text);
+    void paintTexts(void* const* controls, std::size_t count);
     // The widths the layouts give suit a narrower font than some desktops'
     // fonts: a text that does not fit widens its control (never narrows
     // it), so that no reference or coordinate is cut off. Once a notation's

@@ -1,6 +1,8 @@
 #include "plugin/minidisplay/ReadoutText.h"
 
 #include "host/WindowInspect.h"
+#include "plugin/minidisplay/DirectPaint.h"
+#include "plugin/minidisplay/ShapedDigits.h"
 
 #include <gtk/gtk.h>
 
@@ -17,6 +19,7 @@ ReadoutText::ReadoutText(wxWindow* parent, const wxString& text, const wxSize& s
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     GtkWidget* widget = GetHandle();
     layout_ = gtk_widget_create_pango_layout(widget, nullptr);
+    shapes_ = std::make_unique<ShapedDigits>(layout_);
     g_signal_connect(widget, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(widget, "style-updated", G_CALLBACK(onStyleUpdated), this);
     layOut();
@@ -24,24 +27,8 @@ ReadoutText::ReadoutText(wxWindow* parent, const wxString& text, const wxSize& s
 
 ReadoutText::~ReadoutText() {
     g_signal_handlers_disconnect_by_data(GetHandle(), this);
+    shapes_.reset();
     g_object_unref(layout_);
-}
-
-void ReadoutText::SetLabel(const wxString& text) {
-    if (text == text_)
-        return;
-    text_ = text;
-    layOut();
-    gtk_widget_queue_draw(GetHandle());
-}
-
-int ReadoutText::textWidth() const { return textWidth_; }
-
-void ReadoutText::layOut() {
-    const wxScopedCharBuffer utf8 = text_.utf8_str();
-    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.length()));
-    textWidth_ = measure();
-    host::setDrawnLabelText(GetHandle(), utf8.data());
 }
 
 namespace {
@@ -68,6 +55,42 @@ int pixelWidth(PangoLayout* layout) {
 }
 
 } // namespace
+
+void ReadoutText::SetLabel(const wxString& text) {
+    if (setText(text))
+        repaint();
+}
+
+bool ReadoutText::setText(const wxString& text) {
+    if (text == text_)
+        return false;
+    text_ = text;
+    layOut();
+    return true;
+}
+
+void ReadoutText::repaint() {
+    void* widget = GetHandle();
+    if (!paintNow(gtk_widget_get_toplevel(GetHandle()), &widget, 1))
+        gtk_widget_queue_draw(GetHandle());
+}
+
+int ReadoutText::textWidth() const { return textWidth_; }
+
+void ReadoutText::layOut() {
+    const wxScopedCharBuffer utf8 = text_.utf8_str();
+    utf8_.assign(utf8.data(), utf8.length());
+    host::setDrawnLabelText(GetHandle(), utf8_.c_str());
+    drawn_ = shapes_->shapeFor(utf8_);
+    if (drawn_) {
+        textWidth_ = pixelWidth(drawn_);
+        return;
+    }
+    drawn_ = layout_;
+    pango_layout_set_text(layout_, utf8_.data(), static_cast<int>(utf8_.size()));
+    textWidth_ = measure();
+}
+
 
 bool ReadoutText::digitsEquallyWide() {
     if (digits_ == Digits::Unknown) {
@@ -109,14 +132,16 @@ int ReadoutText::measure() {
 int ReadoutText::onDraw(void* widget, void* cairo, ReadoutText* self) {
     if (self->text_.empty())
         return FALSE;
+    if (self->drawn_ != self->layout_)
+        self->shapes_->writeDigits(self->drawn_, self->utf8_);
     PangoRectangle logical;
-    pango_layout_get_pixel_extents(self->layout_, nullptr, &logical);
+    pango_layout_get_pixel_extents(self->drawn_, nullptr, &logical);
     const double xalign = self->alignment_ == Alignment::Right ? 1.0 : 0.0;
     const int width = gtk_widget_get_allocated_width(GTK_WIDGET(widget));
     const double x = std::floor(xalign * (width - logical.width) - logical.x);
     const double y = -logical.y;
     gtk_render_layout(gtk_widget_get_style_context(GTK_WIDGET(widget)), static_cast<cairo_t*>(cairo), x, y,
-                      self->layout_);
+                      self->drawn_);
     return FALSE;
 }
 
@@ -125,6 +150,7 @@ int ReadoutText::onDraw(void* widget, void* cairo, ReadoutText* self) {
 void ReadoutText::onStyleUpdated(void*, ReadoutText* self) {
     const int before = self->textWidth_;
     pango_layout_context_changed(self->layout_);
+    self->shapes_->reset();
     self->widths_.clear();
     self->digits_ = Digits::Unknown;
     self->layOut();

@@ -8,9 +8,11 @@
 // and lays out its whole window again, although a display's controls keep
 // their sizes: on every cursor move, for each display. This control keeps
 // the size it is given whatever its text: a new text is laid out once in
-// the pango layout the control keeps (which gives its width, textWidth)
-// and only the control's own area is painted again. Its owner widens it
-// when a text needs more room.
+// the pango layout the control keeps (which gives its width, textWidth;
+// a text that differs from the one before only in its digits reuses the
+// shaping of their shape, ShapedDigits.h) and only the control's own area
+// is painted again, at once (DirectPaint.h). Its owner widens it when a
+// text needs more room.
 //
 // The host's window listing shows it as a label with its text
 // (host/WindowInspect.h, setDrawnLabelText). It takes no keyboard focus; a
@@ -25,10 +27,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 
 typedef struct _PangoLayout PangoLayout;
 
 namespace vantorel::orvanta::MiniDisplays {
+
+class ShapedDigits;
 
 class ReadoutText : public wxWindow {
 public:
@@ -42,6 +48,13 @@ public:
     // Shows the text: laid out and its area painted again when it differs
     // from the one shown; the control's size stays.
     void SetLabel(const wxString& text) override;
+    // Takes the text as SetLabel does but leaves the painting to the
+    // caller (paintNow, DirectPaint.h); true when it differs from the one
+    // shown.
+    bool setText(const wxString& text);
+    // Paints the control's area now (DirectPaint.h), or asks GTK to when
+    // that cannot be done.
+    void repaint();
     wxString GetLabel() const override { return text_; }
     // The width in pixels of the text shown, in the control's font.
     int textWidth() const;
@@ -61,8 +74,13 @@ private:
     static void onStyleUpdated(void* widget, ReadoutText* self);
 
     wxString text_;
+    std::string utf8_;
     Alignment alignment_;
     PangoLayout* layout_ = nullptr;
+    // What is drawn: layout_ with the text, or the layout of the text's
+    // shape from shapes_, the text's digits written in when drawn.
+    PangoLayout* drawn_ = nullptr;
+    std::unique_ptr<ShapedDigits> shapes_;
     int textWidth_ = 0;
     std::function<void()> widthChanged_;
     // Widths by shape (digits as zeros) while the font draws the ten digits

@@ -537,6 +537,51 @@ TEST_F(MiniDisplays, AMovePaintsOnlyTheTextsThatChangeAndLaysOutNoDisplay) {
     EXPECT_EQ(shownRows(display(view, 1))[0], "Lon: 15 00.771 E");
 }
 
+// A move paints the texts it changes in the move itself, once, and leaves
+// nothing for the displays' next frames to paint: the screen shows the new
+// texts before the event loop turns again, pixel for pixel as GTK's own
+// paint of the whole windows then shows them.
+TEST_F(MiniDisplays, AMovePaintsItsTextsAtOnceAsTheWindowsOwnFrameWould) {
+    const host::AVDoc view = openMap();
+    host::driver::moveCursor(view, 100, 100);
+    settleWindows();
+    std::array<int, 2> paints{};
+    std::vector<std::pair<GtkWidget*, gulong>> watched;
+    for (int entry : {0, 1}) {
+        GtkWidget* value = display(view, entry).valueControl(1)->GetHandle();
+        watched.emplace_back(value, g_signal_connect_swapped(value, "draw", G_CALLBACK(+[](int* count) {
+                                                                 ++*count;
+                                                                 return FALSE;
+                                                             }),
+                                                             &paints[entry]));
+    }
+    auto picture = [&](int entry) {
+        const miniDlg& window = display(view, entry);
+        return vantorel::testing::captureScreen(window.GetPosition().x, window.GetPosition().y, window.GetSize().x,
+                                                window.GetSize().y);
+    };
+    const vantorel::testing::ScreenPicture before[] = {picture(0), picture(1)};
+    host::driver::moveCursor(view, 101, 100);  // the MGRS value and the longitude change
+    EXPECT_EQ(paints, (std::array<int, 2>{1, 1}));
+    // What the loop's next turn does first: the requests made reach the server.
+    gdk_display_flush(gdk_display_get_default());
+    const vantorel::testing::ScreenPicture moved[] = {picture(0), picture(1)};
+    settleWindows();
+    EXPECT_EQ(paints, (std::array<int, 2>{1, 1}));
+    for (const auto& [widget, handler] : watched)
+        g_signal_handler_disconnect(widget, handler);
+    for (int entry : {0, 1})
+        gtk_widget_queue_draw(display(view, entry).GetHandle());
+    settleWindows();
+    for (int entry : {0, 1}) {
+        SCOPED_TRACE(entry);
+        const vantorel::testing::ScreenPicture painted = picture(entry);
+        ASSERT_TRUE(before[entry].ok() && moved[entry].ok() && painted.ok()) << painted.error;
+        EXPECT_GT(moved[entry].differingPixels(before[entry]), 0u);
+        EXPECT_EQ(moved[entry].differingPixels(painted), 0u);
+    }
+}
+
 // A display on screen that a wider text widens is as wide on screen as wx
 // made it: the size the frame holds follows it.
 TEST_F(MiniDisplays, AWiderTextWidensTheDisplayOnScreen) {
