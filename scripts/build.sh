@@ -22,9 +22,13 @@ shift
 # Sanitizer builds optimise a little and keep line tables: fast enough to run,
 # quick to compile, readable stacks.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1")
+# The two test builds compile without precompiled headers: their sources
+# are compiled in unity batches, which parse the common headers once a batch
+# anyway, and making the precompiled sets cost more than they saved (about
+# 600 CPU-seconds of a cold two-core build of the test kind, December 2026).
 case "$kind" in
-  test)    options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=address) ;;
-  thread)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=thread
+  test)    options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=address -DVANTOREL_PCH=OFF) ;;
+  thread)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=thread -DVANTOREL_PCH=OFF
                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   release) options=(-DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF) ;;
   fuzzer)  options=("${sanitizer_flags[@]}" -DVANTOREL_SANITIZE=fuzzer
@@ -67,11 +71,26 @@ if [ ! -f "$dir/build.ninja" ]; then
     rm -f "$dir/build.ninja"
     exit 1
   fi
-elif [ -n "$werror" ] && ! grep -q "^VANTOREL_WERROR:BOOL=$werror\$" "$dir/CMakeCache.txt"; then
-  echo "Configuring build/$kind again with VANTOREL_WERROR=$werror"
-  if ! cmake -DVANTOREL_WERROR="$werror" "$dir" > "$dir/configure.log" 2>&1; then
-    cat "$dir/configure.log" >&2
-    exit 1
+else
+  # A configured folder takes a warnings setting asked for now, and the
+  # precompiled-header setting of its kind (a folder configured before the
+  # kind changed it).
+  changes=()
+  if [ -n "$werror" ] && ! grep -q "^VANTOREL_WERROR:BOOL=$werror\$" "$dir/CMakeCache.txt"; then
+    changes+=(-DVANTOREL_WERROR="$werror")
+  fi
+  for option in "${options[@]}"; do
+    if [[ "$option" == -DVANTOREL_PCH=* ]] &&
+       ! grep -q "^VANTOREL_PCH:BOOL=${option#*=}\$" "$dir/CMakeCache.txt"; then
+      changes+=("$option")
+    fi
+  done
+  if ((${#changes[@]})); then
+    echo "Configuring build/$kind again with ${changes[*]#-D}"
+    if ! cmake "${changes[@]}" "$dir" > "$dir/configure.log" 2>&1; then
+      cat "$dir/configure.log" >&2
+      exit 1
+    fi
   fi
 fi
 # Ninja's progress line with the time spent so far.
