@@ -327,6 +327,38 @@ CtEngine::CtEngine(const CoordSys& source, const CoordSys& target) {
 
 CtEngine::~CtEngine() { cte_->release(); }
 
+namespace {
+
+// A conversion leaves the points it could not convert with x and y not
+// finite, and none makes such a point finite again: what remains finite
+// after the last step of a route went through every one.
+int countFinite(const yanal::Point* points, int count) {
+    int finite = 0;
+    for (int i = 0; i < count; ++i)
+        finite += points[i].hasFiniteXY();
+    return finite;
+}
+
+void markPointFailed(yanal::Point& point) { point.x = point.y = HUGE_VAL; }
+
+void markFailed(yanal::Point* points, int count) {
+    for (int i = 0; i < count; ++i)
+        markPointFailed(points[i]);
+}
+
+// A later step cannot tell a point an earlier one failed from one it
+// converted, and would count it (an unchanged step counts whatever it is
+// given): a point counts when it came through every step.
+int transformInSteps(const CtEngine* first, const CtEngine* second, yanal::Point* points, int count) {
+    const int firstConverted = first ? first->transform(points, count) : count;
+    const int secondConverted = second ? second->transform(points, count) : count;
+    if (firstConverted == count && secondConverted == count)
+        return count;
+    return countFinite(points, count);
+}
+
+} // namespace
+
 int CtEngine::transform(yanal::Point* points, int count) const {
     if (!points || count <= 0)
         return 0;
@@ -335,20 +367,16 @@ int CtEngine::transform(yanal::Point* points, int count) const {
         cte_->prepareOnce();
     switch (cte_->route) {
     case Cte::Route::AsIs:
-        return count;
+        // Unchanged, but a point without a finite x and y is no position.
+        return countFinite(points, count);
     case Cte::Route::None:
+        markFailed(points, count);
         return 0;
     case Cte::Route::PivotSource:
-        if (cte_->sourceToGeographic)
-            cte_->sourceToGeographic->transform(points, count);
-        return cte_->fromWgs84->transform(points, count);
-    case Cte::Route::PivotTarget: {
-        const int converted = cte_->toWgs84->transform(points, count);
+        return transformInSteps(cte_->sourceToGeographic.get(), cte_->fromWgs84.get(), points, count);
+    case Cte::Route::PivotTarget:
         // A geographic pivot target takes the WGS 84 values as its own.
-        if (!cte_->geographicToTarget)
-            return converted;
-        return cte_->geographicToTarget->transform(points, count);
-    }
+        return transformInSteps(cte_->toWgs84.get(), cte_->geographicToTarget.get(), points, count);
     case Cte::Route::SphericalMercator:
         return sphericalMercatorTransform(points, count);
     case Cte::Route::Direct:
@@ -386,12 +414,7 @@ int CtEngine::directTransform(yanal::Point* points, int count) const {
         }
     }
     if (!cte_->transformation) {
-        for (int i = 0; i < count; ++i) {
-            if (points[i].hasFiniteXY()) {
-                points[i].x *= cte_->outFactor;
-                points[i].y *= cte_->outFactor;
-            }
-        }
+        markFailed(points, count);
         return 0;
     }
 
@@ -421,8 +444,11 @@ int CtEngine::convert(PJ* transformation, yanal::Point* points, int count) const
         point.y = coord.xyzt.y;
         if (hasHeight)
             point.z = coord.xyzt.z;
-        if (!point.hasFiniteXY() || (hasHeight && !std::isfinite(point.z)))
+        if (!point.hasFiniteXY() || (hasHeight && !std::isfinite(point.z))) {
+            // A point whose height failed failed whole.
+            markPointFailed(point);
             continue;
+        }
         if (geographicTarget) {
             point.x *= cte_->outFactor;
             point.y *= cte_->outFactor;

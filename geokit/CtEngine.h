@@ -9,7 +9,9 @@
 // system's angular unit (degrees unless it says otherwise). Web Mercator-like
 // systems convert through WGS 84 latitude and longitude taken equal to their
 // own, without a datum shift. Conversions never throw for bad input: a point
-// that cannot be converted comes back non-finite and is not counted.
+// that cannot be converted (one without a finite x and y among them) comes
+// back without a finite x and y (HUGE_VAL where a conversion failed it) and
+// is not counted, whatever step of a route through WGS 84 failed it.
 //
 // Engines convert on any number of threads at once, without a process-wide
 // lock and without allocating: a transformation keeps copies of its PROJ

@@ -1,5 +1,6 @@
 #include "geokit/CtEngine.h"
 
+#include "geokit/Mapframe.h"
 #include "geokit/ProjContext.h"
 #include "geokit/WorldEngines.h"
 #include "geokit/tests/EngineTraffic.h"
@@ -284,6 +285,57 @@ TEST(CtEngine, HeightsAndFailedPoints) {
     EXPECT_EQ(out.x, 7);
     EXPECT_TRUE(CtEngine::transformPoint(toUtm, Point(15, 45), out));
     EXPECT_NEAR(out.x, 500000, 1e-6);
+}
+
+// Points no route can convert, over routes of one step and of two: a point
+// an earlier step fails must not be counted because a later one (WGS 84
+// into WGS 84 leaves points as they are) takes it. Each is also asked of a
+// map frame of the source system, whose page is its world.
+TEST(CtEngine, PointsThatCannotBeConvertedAreNotCountedOnAnyRoute) {
+    using Route = CtEngine::Cte::Route;
+    const CoordSys web("EPSG:3857"), utm("EPSG:32633"), bng("EPSG:27700"), wgs84 = CoordSys::wgs84();
+    const double nan = std::nan("");
+    struct Case {
+        const char* source;
+        CoordSys target;
+        Route route;
+        Point point;
+    };
+    const Case cases[] = {
+        {"EPSG:32633", utm, Route::AsIs, {nan, 5000000}},
+        {"EPSG:32633", wgs84, Route::Direct, {HUGE_VAL, 5000000}},
+        {"EPSG:4326", utm, Route::Direct, {15, 95}},
+        {"EPSG:3857", web.geographic(), Route::SphericalMercator, {nan, 5000000}},
+        // Web Mercator's sphere, then WGS 84 into WGS 84.
+        {"EPSG:3857", wgs84, Route::PivotSource, {nan, 5000000}},
+        {"EPSG:3857", wgs84, Route::PivotSource, {HUGE_VAL, 5000000}},
+        {"EPSG:3857", bng, Route::PivotSource, {nan, 5000000}},
+        // WGS 84 into WGS 84, then onto Web Mercator's sphere.
+        {"EPSG:4326", web, Route::PivotTarget, {15, 95}},
+        {"EPSG:4326", web, Route::PivotTarget, {nan, 45}},
+        {"EPSG:27700", web, Route::PivotTarget, {nan, 100000}},
+    };
+    for (const Case& c : cases) {
+        const CoordSys source(c.source);
+        std::ostringstream label;
+        label << c.source << " -> " << c.target.toWkt().toStdString().substr(0, 50) << " (" << c.point.x << ", "
+              << c.point.y << ")";
+        CtEngine engine(source, c.target);
+        const Point good = source.isGeographic() ? Point(15, 45) : Point(500000, 5000000);
+        Point points[2] = {good, c.point};
+        EXPECT_EQ(engine.transform(points, 2), 1) << label.str();
+        EXPECT_EQ(engine.cte()->route, c.route) << label.str();
+        EXPECT_TRUE(points[0].hasFiniteXY()) << label.str();
+        EXPECT_FALSE(points[1].hasFiniteXY()) << label.str();
+        Point single = c.point;
+        EXPECT_EQ(engine.transform(&single, 1), 0) << label.str();
+
+        vantorel::geokit::Mapframe frame(nullptr);
+        frame.setCoordSys(c.source);
+        Point world(1, 2);
+        EXPECT_FALSE(frame.pageToWorld(c.target, world, c.point.x, c.point.y, HUGE_VAL)) << label.str();
+        EXPECT_FALSE(world.hasFiniteXY()) << label.str();
+    }
 }
 
 TEST(CtEngine, GeographicSystemsInGrads) {

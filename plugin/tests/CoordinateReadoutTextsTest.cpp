@@ -6,7 +6,9 @@
 // reworked for speed, so they hold what it showed then, faults and all; the
 // rework must not change one of them; only Dynamic Zone UTM beyond 84
 // degrees north and 80 south changed since, to UPS, the zone MGRS picks
-// (checked against GeoConvert -u). Their numbers go through the
+// (checked against GeoConvert -u), and WGS 84 under a text of its own no
+// longer shows "inf" for a point beyond the earth: its conversion fails, as
+// into every other display system. Their numbers go through the
 // conversions and angle texts that the geokit tests check against cs2cs and
 // GeoConvert; their wording (labels, hemisphere letters, units, "-- --" for
 // no value, the spacing of references) was checked by hand on a sample
