@@ -518,14 +518,9 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
 
 std::unique_ptr<Twixie> ShpConverter::newTwixie(DBFHandle table, int index, std::unique_ptr<twx::TwxGeometry> geometry,
                                                 TwxStore& store) {
-    std::unique_ptr<Twixie> twixie(Twixie::create(&store, true));
+    std::unique_ptr<Twixie> twixie(Twixie::createImported(&store));
     if (!twixie)
         throw std::bad_alloc();
-    // A new markup has a fresh id already; it is set again, as it is, only
-    // because the order in which the built-in values are written follows
-    // the order they were set in, and imported markups have always been
-    // written with the id set after the time stamp and the user.
-    twixie->setId(twixie->getId());
     if (table && fieldNameIs(table, 0, "TUID"))
         twixie->setIdText(readText(table, index, 0));
     twixie->setGeometry(geometry.release());

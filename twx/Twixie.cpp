@@ -60,8 +60,16 @@ Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
     // The markup's own id: no index holds the markup yet, so only the value
     // is written.
     setBuiltInValue(builtIn().id, id_.toText());
-    if (!isNew)
-        return;
+    if (isNew)
+        setNewBuiltIns();
+}
+
+Twixie::Twixie(TwxStore* store, IdSetLast) : TwxDataContainer(store) {
+    setNewBuiltIns();
+    setBuiltInValue(builtIn().id, id_.toText());
+}
+
+void Twixie::setNewBuiltIns() {
     // setTimestamp, then setUser, with the user the markup reads before it
     // has its own (the store's) looked up once for both.
     const String storeUser = getUser();
@@ -95,6 +103,10 @@ Twixie::~Twixie() = default;
 
 Twixie* Twixie::create(TwxStore* store, bool isNew) {
     return new (std::nothrow) Twixie(store, isNew);
+}
+
+Twixie* Twixie::createImported(TwxStore* store) {
+    return new (std::nothrow) Twixie(store, IdSetLast{});
 }
 
 void Twixie::copyFrom(const Twixie& other, TwxFormFilter filter) {

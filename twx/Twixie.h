@@ -43,6 +43,11 @@ public:
 
     // A new markup of store; null when memory is exhausted.
     static Twixie* create(TwxStore* store, bool isNew);
+    // A new markup (isNew) whose id value is set after its time stamp and
+    // user rather than before: the order in which the built-in values are
+    // written follows the order they were set in, and imported markups have
+    // always been written that way. Null when memory is exhausted.
+    static Twixie* createImported(TwxStore* store);
     Twixie* clone() const { return new Twixie(*this); }
     // Copies other into this markup (form conflicts decided by filter) and
     // brings its style and icon resource into this store.
@@ -108,6 +113,10 @@ public:
     bool equals(const Twixie& other) const;
 
 private:
+    struct IdSetLast {};
+    Twixie(TwxStore* store, IdSetLast);
+    // The time stamp, user and first revision of a new markup.
+    void setNewBuiltIns();
     toolkit::String builtInValue(const toolkit::String& field) const;
     void setBuiltInValue(const toolkit::String& field, const toolkit::String& value);
     int64_t modifiedTime() const;

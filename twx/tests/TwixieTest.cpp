@@ -49,6 +49,42 @@ TEST(Twixie, NewMarkupsCarryTimeUserAndOneRevision) {
     EXPECT_EQ("", twixieStr(read->getUser()));
 }
 
+// The names of the built-in values of a markup, in the order they are
+// written.
+std::vector<std::string> builtInNames(const Twixie& twixie) {
+    std::vector<std::string> names;
+    std::unique_ptr<TwxCollection<TwxSchemaData>> records(twixie.getAllSchemaData());
+    for (const TwxSchemaData* record : *records) {
+        if (record->schemaId != schema_ids::kTwixie)
+            continue;
+        std::unique_ptr<TwxCollection<String>> keys(record->values().keys());
+        for (const String* key : *keys)
+            names.push_back(twixieStr(*key));
+    }
+    return names;
+}
+
+TEST(Twixie, ImportedMarkupsSetTheirIdAfterTimeAndUser) {
+    // An imported markup is a new one whose id is set again after its time
+    // stamp and user: the same values and revisions, written in that order.
+    TwxStore store;
+    const std::unique_ptr<Twixie> reset(Twixie::create(&store, true));
+    reset->setId(reset->getId());
+    const std::unique_ptr<Twixie> imported(Twixie::createImported(&store));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(builtInNames(*reset), builtInNames(*imported));
+    EXPECT_EQ(3u, builtInNames(*imported).size());
+    String idValue;
+    imported->getValue(idValue, schema_ids::kTwixie, "id", String());
+    EXPECT_EQ(imported->getId().toText(), idValue);
+    EXPECT_FALSE(imported->getId().equals(reset->getId()));
+    EXPECT_EQ(platform::userName(), twixieStr(imported->getUser()));
+    EXPECT_EQ(reset->revisions().count(), imported->revisions().count());
+    ASSERT_GE(imported->revisions().count(), 1u);
+    EXPECT_EQ(imported->getTimestamp(), imported->revisions().at(0)->getTimestamp());
+    EXPECT_TRUE(imported->revisions().at(0)->id.equals(imported->getId()));
+}
+
 TEST(Twixie, ListsMadeOnChangeBelongToOneMarkup) {
     // Unchanged lists read as empty ones shared by every markup: a change
     // to one markup's list must never reach another markup, nor a copy
