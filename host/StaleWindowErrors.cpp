@@ -1,14 +1,18 @@
 #include "host/StaleWindowErrors.h"
 
-// XESetWireToEvent and XESetWireToError: Xlib's hooks for turning wire
-// events and errors into host ones, which also decide whether an error is
-// reported at all.
-#include <X11/Xlibint.h>
-
 #include <algorithm>
 #include <array>
 #include <mutex>
 #include <vector>
+
+// XESetWireToEvent and XESetWireToError: Xlib's hooks for turning wire
+// events and errors into host ones, which also decide whether an error is
+// reported at all. The header defines min and max as macros, which would
+// replace the standard library's: it comes after the standard headers and
+// its macros are dropped.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace host {
 namespace {

@@ -15,6 +15,7 @@
 #include "twx/TwxStore.h"
 #include "twx/TwxUuid.h"
 
+#include <wx/frame.h>
 #include <wx/intl.h>
 
 #include <algorithm>

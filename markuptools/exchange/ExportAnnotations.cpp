@@ -29,6 +29,7 @@
 #include "twx/TwxStore.h"
 #include "viewtools/PreferredMapframe.h"
 
+#include <wx/frame.h>
 #include <wx/toplevel.h>
 
 #include <memory>

@@ -34,6 +34,8 @@
 #include "twx/TwxStore.h"
 #include "viewtools/PreferredMapframe.h"
 
+#include <wx/frame.h>
+
 #include <cctype>
 #include <cstdio>
 #include <memory>
