@@ -36,6 +36,24 @@ const char* const kOwnGeographic =
     "GEOGCS[\"Cache test sphere\",DATUM[\"Cache_test\",SPHEROID[\"Cache test\",6371234,0]],"
     "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
 
+// Runs work(t) on threads t = 0 .. count - 1, released together once every
+// one has started, so that their first uses of a shared object overlap.
+template <class Work>
+void runAtOnce(int count, Work work) {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < count) {
+            }
+            work(t);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 } // namespace
 
 TEST(CoordSysCache, RepeatedTextsShareTheLivingOrKeptDefinition) {
@@ -223,24 +241,15 @@ TEST(CoordSysCache, ThreadsTakingAFreshGeographicPartAllSeeItsShift) {
     }
     constexpr int kThreads = 4;
     std::vector<std::vector<std::string>> seen(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            ++ready;
-            while (ready.load() < kThreads) {
-            }
-            for (size_t k = 0; k < systems.size(); ++k) {
-                // Each thread starts at another system.
-                const CoordSys& system = systems[(k + size_t(t)) % systems.size()];
-                std::string texts = system.geographic().toWkt().toStdString();
-                texts += "|" + system.toEsriWkt().toStdString();
-                seen[size_t(t)].push_back(texts);
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    runAtOnce(kThreads, [&](int t) {
+        for (size_t k = 0; k < systems.size(); ++k) {
+            // Each thread starts at another system.
+            const CoordSys& system = systems[(k + size_t(t)) % systems.size()];
+            std::string texts = system.geographic().toWkt().toStdString();
+            texts += "|" + system.toEsriWkt().toStdString();
+            seen[size_t(t)].push_back(texts);
+        }
+    });
     for (size_t k = 0; k < systems.size(); ++k) {
         const std::string expected =
             systems[k].geographic().toWkt().toStdString() + "|" + systems[k].toEsriWkt().toStdString();
@@ -265,19 +274,10 @@ TEST(CoordSysCache, ACodeMakesItsProjSystemOnceOnFirstUseAndOtherTextsAreRefused
     }
     constexpr int kThreads = 4;
     std::vector<std::vector<const void*>> seen(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            ++ready;
-            while (ready.load() < kThreads) {
-            }
-            for (const CoordSys& system : systems)
-                seen[size_t(t)].push_back(system.def()->projection());
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    runAtOnce(kThreads, [&](int t) {
+        for (const CoordSys& system : systems)
+            seen[size_t(t)].push_back(system.def()->projection());
+    });
     for (size_t k = 0; k < systems.size(); ++k) {
         EXPECT_NE(seen[0][k], nullptr) << codes[k];
         EXPECT_TRUE(systems[k].def()->projError().isEmpty()) << codes[k];
