@@ -307,6 +307,13 @@ function(vantorel_gtest_executable target)
   if(VANTOREL_SANITIZE AND NOT ARG_OPTIMISED)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  # UBSan checks the product's code where it is compiled, in the libraries;
+  # in a test program's own sources it mostly instruments GoogleTest's
+  # assertion templates, about 30% of their compile time (a third of the
+  # cold test build, December 2026). AddressSanitizer stays on them.
+  if(VANTOREL_SANITIZE STREQUAL "address")
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport testsupport_case_limit
                         GTest::gtest GTest::gtest_main GTest::gmock)
   vantorel_precompile(${target} ${VANTOREL_PCH_STD} ${VANTOREL_PCH_GTEST})
