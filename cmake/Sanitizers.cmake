@@ -27,6 +27,11 @@ if(VANTOREL_SANITIZE STREQUAL "address")
   # process, about a third of a second of the start-up of each of the suite's
   # several hundred runs. Shared libraries and modules stay position-independent.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  # The plug-ins and shared libraries keep about a million such relocations
+  # each (geo.api); packed, the loader reads a bitmap of them instead of a
+  # table of 23 MB, and a hostrun session loading both plug-ins starts about
+  # a sixth faster (the window tests start several hundred).
+  add_link_options($<$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:LINKER:-z,pack-relative-relocs>)
   set(VANTOREL_PLAIN_MALLOC ON CACHE BOOL "Small blocks from malloc" FORCE)
   set(VANTOREL_SANITIZER_DEFAULTS ${PROJECT_SOURCE_DIR}/cmake/sanitizer/AddressDefaults.cpp)
 elseif(VANTOREL_SANITIZE STREQUAL "thread")
