@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <tuple>
 
 namespace vantorel::testing {
 
@@ -24,7 +26,36 @@ CommandResult makeComposedGeoPdf(const std::string& pdfPath, const std::string& 
                       " 2>&1");
 }
 
+namespace {
+
+// Whether the definition is a catalogue code ("EPSG:4326"), a PROJ text or
+// a WKT text, and no file of that name: only these name the same system
+// whenever they are asked for (a file may be written again, or made later).
+bool isFixedDefinition(const std::string& definition) {
+    static const std::regex catalogueCode("[A-Za-z]+:[0-9]+");
+    const bool text = definition.rfind('+', 0) == 0 || definition.find('[') != std::string::npos ||
+                      std::regex_match(definition, catalogueCode);
+    struct stat info {};
+    return text && (definition.size() >= 4096 || stat(definition.c_str(), &info) != 0);
+}
+
+} // namespace
+
 CommandResult gdalSrsInfo(const std::string& format, const std::string& definition, bool singleLine) {
+    // The answer for a code or a system's text is kept for the program's
+    // run: tests ask for the same few codes and the same built texts case
+    // after case, and each answer starts the tool (a quarter of a CPU second
+    // for its libraries alone). A file's answer is never kept.
+    static std::mutex keptMutex;
+    static std::map<std::tuple<std::string, std::string, bool>, CommandResult> kept;
+    const bool keep = isFixedDefinition(definition);
+    const auto key = std::make_tuple(format, definition, singleLine);
+    if (keep) {
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        const auto found = kept.find(key);
+        if (found != kept.end())
+            return found->second;
+    }
     if (!toolAvailable("gdalsrsinfo"))
         return CommandResult{-1, missingTool("gdalsrsinfo")};
     CommandResult result = runCommand("gdalsrsinfo " + std::string(singleLine ? "--single-line " : "") + "-o " +
@@ -32,6 +63,10 @@ CommandResult gdalSrsInfo(const std::string& format, const std::string& definiti
     const std::string::size_type first = result.output.find_first_not_of(" \n");
     const std::string::size_type last = result.output.find_last_not_of(" \n");
     result.output = first == std::string::npos ? std::string() : result.output.substr(first, last - first + 1);
+    if (keep) {
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        kept.emplace(key, result);
+    }
     return result;
 }
 
@@ -43,28 +78,9 @@ void makeUtm33GeoPdf(const std::string& pdfPath) {
 }
 
 std::string gdalWkt1(const std::string& definition, bool singleLine) {
-    // The text of a catalogue code ("EPSG:4326") is asked for once a
-    // program's run and kept: the window tests ask for the same few codes
-    // case after case, and each answer starts the tool (a third of a second
-    // on a quiet machine). Only a code names the same system whenever it is
-    // asked for: a file or a text may differ the next time.
-    static const std::regex catalogueCode("[A-Za-z]+:[0-9]+");
-    const bool keep = std::regex_match(definition, catalogueCode);
-    static std::mutex keptMutex;
-    static std::map<std::pair<std::string, bool>, std::string> kept;
-    if (keep) {
-        const std::lock_guard<std::mutex> lock(keptMutex);
-        const auto found = kept.find({definition, singleLine});
-        if (found != kept.end())
-            return found->second;
-    }
     const CommandResult run = gdalSrsInfo("wkt1", definition, singleLine);
     if (!run.ok())
         throw std::runtime_error("gdalsrsinfo cannot write " + definition + ": " + run.output);
-    if (keep) {
-        const std::lock_guard<std::mutex> lock(keptMutex);
-        kept.emplace(std::make_pair(definition, singleLine), run.output);
-    }
     return run.output;
 }
 

@@ -34,7 +34,8 @@ CommandResult makeComposedGeoPdf(const std::string& pdfPath, const std::string& 
 // What gdalsrsinfo prints for a system definition ("EPSG:4326", a WKT or
 // PROJ text, a file) in one of its output formats ("wkt1", "wkt_esri",
 // "proj4", ...), on one line when asked, blank lines and spaces around it
-// removed.
+// removed. The answer for a code or a text is asked for once a program's
+// run and kept; a definition that names a file is asked for every time.
 // status and output as runCommand gives them; a missing tool gives status
 // -1 and missingTool's text as output.
 CommandResult gdalSrsInfo(const std::string& format, const std::string& definition, bool singleLine = false);
