@@ -1,8 +1,10 @@
 #pragma once
-// Pictures of the display's screen as a person sees it, taken by
-// ImageMagick's `import` from the root window (the window tests run on a
-// virtual display without a window manager, so what a window shows is what
-// the root window holds there).
+// Pictures of the display's screen as a person sees it, read from the X
+// server's root window over a connection of the test's own, only the
+// rectangle asked for (the window tests run on a virtual display without a
+// window manager, so what a window shows is what the root window holds
+// there). Reading in-process rather than through an image tool keeps the
+// tests that wait for the screen to settle cheap: they take many pictures.
 
 #include <cstdint>
 #include <functional>

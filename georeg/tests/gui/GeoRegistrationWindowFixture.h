@@ -21,19 +21,30 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace georeg_test {
 
-// One-line WKT of a catalogue system, as gdalsrsinfo writes it.
+// One-line WKT of a catalogue system, as gdalsrsinfo writes it. Each code
+// is asked once a program: the cases ask for the same few systems again
+// and again, and every start of the tool costs far more than the window
+// work the case checks. A failed answer is not kept, so every case that
+// needs it reports the failure.
 inline std::string wktOf(const std::string& code) {
     namespace testing_ = vantorel::testing;
+    static std::map<std::string, std::string> answered;
+    const auto known = answered.find(code);
+    if (known != answered.end())
+        return known->second;
     const testing_::CommandResult result = testing_::runCommand("gdalsrsinfo --single-line -o wkt1 " + code);
     EXPECT_TRUE(result.ok()) << result.output << testing_::missingTool("gdalsrsinfo");
     std::string text = result.output;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
+    if (result.ok())
+        answered.emplace(code, text);
     return text;
 }
 
