@@ -278,12 +278,16 @@ set(VANTOREL_SUITE_TIMEOUT 1500)
 set(VANTOREL_GUI_TIMEOUT 600)
 
 # Stress tests detect hangs (a lost wake-up, a deadlock): they never time
-# anything themselves, ctest stops them after this many seconds. Each suite
-# runs in well under a minute on two cores under the sanitizers, so a suite
-# still running after two minutes has hung, and it fails then rather than
-# holding CI for five. Longer soaks (VANTOREL_STRESS_SCALE) run through
-# scripts/stress.sh, which scales this limit with the rounds.
-set(VANTOREL_STRESS_TIMEOUT 120)
+# anything themselves, ctest stops them after this many seconds. The two
+# longest took 64 s (SmallBlockAllocatorStress: 39 s alone on one idle core,
+# most of it 300 forks of a sanitized process) and 53 s (DocumentCyclesStress)
+# beside the suite's other tests on two idle cores, and DocumentCyclesStress
+# ran past 120 s while other work kept the machine's every core busy
+# (December 2026). 360 s leaves those a machine several times slower and
+# still stops a hung one within six minutes. Longer soaks
+# (VANTOREL_STRESS_SCALE) run through scripts/stress.sh, which scales this
+# limit with the rounds.
+set(VANTOREL_STRESS_TIMEOUT 360)
 
 # vantorel_gtest_executable(<target> SOURCES <files...> LIBS <targets...>
 #                           LABEL <label> [TIMEOUT <seconds>] [LAUNCHER <command...>]
