@@ -131,6 +131,8 @@ bool toolAvailable(const std::string& program) {
     return runCommand("command -v " + shellQuoted(program) + " >/dev/null 2>&1").ok();
 }
 
+std::string systemPython() { return "/usr/bin/python3"; }
+
 std::string missingTool(const std::string& program) {
     const struct {
         const char* prefix;
@@ -147,9 +149,10 @@ std::string missingTool(const std::string& program) {
                     {"xwininfo", "x11-utils"},
                     {"xprop", "x11-utils"},
                     {"xdotool", "xdotool"}};
+    const std::string name = program.substr(program.rfind('/') + 1);
     std::string package = "its package";
     for (const auto& p : packages) {
-        if (program.rfind(p.prefix, 0) == 0) {
+        if (name.rfind(p.prefix, 0) == 0) {
             package = p.package;
             break;
         }

@@ -29,13 +29,22 @@ CommandResult runCommand(const std::string& command, const std::string& input = 
 // such a word as an option, which "--" or standard input avoids.
 std::string shellQuoted(const std::string& argument);
 
-// Whether a program of that name is on the PATH.
+// Whether a program of that name is on the PATH (given with a '/', whether
+// that file is there).
 bool toolAvailable(const std::string& program);
 
+// The distribution's Python 3 interpreter, /usr/bin/python3: tests start
+// Python by this path, never through the PATH. It is the interpreter that
+// has the Python packages scripts/packages.txt installs; another python3 may
+// come first on the PATH, and a version manager's shim there costs many
+// times the interpreter's own start on each of the hundreds of starts.
+std::string systemPython();
+
 // Why an oracle test cannot run: the program is missing. Names the Debian
-// package that brings it; scripts/packages.txt lists every such package and
-// scripts/setup.sh installs them, so a missing oracle is a broken set-up and
-// the test fails.
+// package that brings it, found by the program's file name, so that a path
+// such as systemPython() names its package too; scripts/packages.txt lists
+// every such package and scripts/setup.sh installs them, so a missing
+// oracle is a broken set-up and the test fails.
 std::string missingTool(const std::string& program);
 
 // The path of the running test program (/proc/self/exe); throws

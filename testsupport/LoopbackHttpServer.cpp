@@ -1,5 +1,7 @@
 #include "testsupport/LoopbackHttpServer.h"
 
+#include "testsupport/Command.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
@@ -23,10 +25,8 @@ std::string loopbackUrl(int port, const std::string& path) {
 
 LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer({helperScript()}) {}
 
-LoopbackHttpServer::LoopbackHttpServer(const std::vector<std::string>& arguments)
-    : LoopbackHttpServer("python3", arguments) {}
-
-LoopbackHttpServer::LoopbackHttpServer(const std::string& interpreter, const std::vector<std::string>& arguments) {
+LoopbackHttpServer::LoopbackHttpServer(const std::vector<std::string>& arguments) {
+    const std::string interpreter = systemPython();
     int toServer[2];
     int fromServer[2];
     if (pipe2(toServer, O_CLOEXEC) != 0)
@@ -44,7 +44,7 @@ LoopbackHttpServer::LoopbackHttpServer(const std::string& interpreter, const std
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, interpreter.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid_, interpreter.c_str(), &actions, nullptr, argv.data(), environ) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(toServer[0]);
@@ -73,8 +73,6 @@ std::string LoopbackHttpServer::helperScript() { return helper("http_test_server
 std::string LoopbackHttpServer::helper(const std::string& name) {
     return std::string(VANTOREL_TESTSUPPORT_DIR) + "/helpers/" + name;
 }
-
-std::string LoopbackHttpServer::systemPython() { return "/usr/bin/python3"; }
 
 RefusingLoopbackPort::RefusingLoopbackPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in address{};

@@ -17,13 +17,9 @@ public:
     // listed there).
     LoopbackHttpServer();
 
-    // Any server started as "python3 <arguments...>" that keeps the rules
-    // above.
+    // Any server started as "<systemPython()> <arguments...>" that keeps
+    // the rules above.
     explicit LoopbackHttpServer(const std::vector<std::string>& arguments);
-
-    // The same with another interpreter, e.g. systemPython() for modules
-    // that the distribution installs for its own Python only.
-    LoopbackHttpServer(const std::string& interpreter, const std::vector<std::string>& arguments);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -37,10 +33,6 @@ public:
     static std::string helperScript();
     // The path of a script in helpers/.
     static std::string helper(const std::string& name);
-    // The distribution's Python 3 (/usr/bin/python3), which has the Python
-    // packages the system's package list installs; another python3 may come
-    // first on PATH.
-    static std::string systemPython();
 
 private:
     pid_t pid_ = -1;

@@ -35,7 +35,7 @@ const char* const kAnnotationsReader =
 
 PdfAnnotations pdfAnnotations(const std::string& pdf) {
     PdfAnnotations result;
-    result.run = runCommand("qpdf --json --json-key=qpdf " + shellQuoted(pdf) + " | python3 -c " +
+    result.run = runCommand("qpdf --json --json-key=qpdf " + shellQuoted(pdf) + " | " + systemPython() + " -c " +
                             shellQuoted(kAnnotationsReader) + " 2>&1");
     std::istringstream lines(result.run.output);
     for (std::string line; std::getline(lines, line);) {

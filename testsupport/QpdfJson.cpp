@@ -21,8 +21,8 @@ const char* const kPreamble =
 
 CommandResult qpdfJson(const std::string& pdf, const std::string& script, const std::string& qpdfOptions) {
     CommandResult result = runCommand("qpdf --json --json-output " + qpdfOptions + " " + shellQuoted(pdf) +
-                                      " | python3 -c " + shellQuoted(std::string(kPreamble) + script));
-    for (const char* tool : {"qpdf", "python3"}) {
+                                      " | " + systemPython() + " -c " + shellQuoted(std::string(kPreamble) + script));
+    for (const std::string& tool : {std::string("qpdf"), systemPython()}) {
         if (!result.ok() && !toolAvailable(tool))
             result.output += missingTool(tool);
     }

@@ -17,7 +17,7 @@ CommandResult rawHttpExchange(int port, const std::string& request, RawHttpMode 
                            : mode == RawHttpMode::ExpectContinue ? "expect"
                            : mode == RawHttpMode::HoldThree      ? "hold3"
                                                                  : "whole";
-    return runCommand("python3 " + shellQuoted(rawHttpScript()) + " " + std::to_string(port) + " " + modeName, request);
+    return runCommand(systemPython() + " " + shellQuoted(rawHttpScript()) + " " + std::to_string(port) + " " + modeName, request);
 }
 
 CommandResult rawHttpExchangeWhileHolding(int port, const std::string& heldRequest, int heldCount,
@@ -28,7 +28,7 @@ CommandResult rawHttpExchangeWhileHolding(int port, const std::string& heldReque
         std::snprintf(digits, sizeof digits, "%02x", c);
         hex += digits;
     }
-    return runCommand("python3 " + shellQuoted(rawHttpScript()) + " " + std::to_string(port) + " holdbody " +
+    return runCommand(systemPython() + " " + shellQuoted(rawHttpScript()) + " " + std::to_string(port) + " holdbody " +
                           std::to_string(heldCount) + " " + hex,
                       request);
 }

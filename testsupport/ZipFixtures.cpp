@@ -6,7 +6,7 @@ CommandResult writeZipWithPython(const std::string& path, const std::string& sta
     const std::string script = "import stat, sys, zipfile\n"
                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n" +
                                statements;
-    return runCommand("python3 - " + shellQuoted(path) + " 2>&1", script);
+    return runCommand(systemPython() + " - " + shellQuoted(path) + " 2>&1", script);
 }
 
 std::string zeroEntry(const std::string& name, unsigned megabytes) {
@@ -56,7 +56,7 @@ for _ in range(count):
     at += 46 + name_length + extra_length + comment_length
 open(path, 'wb').write(data)
 )PY";
-    return runCommand("python3 - " + shellQuoted(path) + " " + shellQuoted(prefix) + " " +
+    return runCommand(systemPython() + " - " + shellQuoted(path) + " " + shellQuoted(prefix) + " " +
                           std::to_string(uncompressed) + " " + std::to_string(compressed) + " 2>&1",
                       script);
 }
@@ -76,7 +76,7 @@ for _ in range(count):
     at += 46 + name_length + extra_length + comment_length
 open(path, 'wb').write(data)
 )PY";
-    return runCommand("python3 - " + shellQuoted(path) + " 2>&1", script);
+    return runCommand(systemPython() + " - " + shellQuoted(path) + " 2>&1", script);
 }
 
 } // namespace vantorel::testing

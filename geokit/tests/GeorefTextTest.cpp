@@ -127,13 +127,13 @@ std::string exactGeorefTexts(const std::string& pairs) {
         "    q = 15 * 60000\n"
         "    print(Z[x // q] + Z[y // q] + D[x // 60000 % 15] + D[y // 60000 % 15]"
         " + \"%05d%05d\" % (x % 60000, y % 60000))\n";
-    const vantorel::testing::CommandResult python = vantorel::testing::runCommand("python3 -", program);
+    const vantorel::testing::CommandResult python = vantorel::testing::runCommand(vantorel::testing::systemPython() + " -", program);
     EXPECT_TRUE(python.ok()) << program;
     return python.output;
 }
 
 TEST(GeorefTextTest, TextsAgreeWithExactArithmetic) {
-    ASSERT_TRUE(vantorel::testing::toolAvailable("python3")) << vantorel::testing::missingTool("python3");
+    ASSERT_TRUE(vantorel::testing::toolAvailable(vantorel::testing::systemPython())) << vantorel::testing::missingTool(vantorel::testing::systemPython());
     std::vector<std::pair<double, double>> points;
     uint32_t state = 12345;
     auto next = [&state] {
@@ -163,7 +163,7 @@ TEST(GeorefTextTest, TextsAgreeWithExactArithmetic) {
 // either side, name their own square: the one exact arithmetic gives the
 // exact point. The poles, the meridian 180 and the equator among them.
 TEST(GeorefTextTest, WholeThousandthsOfAMinuteNameTheirOwnSquare) {
-    ASSERT_TRUE(vantorel::testing::toolAvailable("python3")) << vantorel::testing::missingTool("python3");
+    ASSERT_TRUE(vantorel::testing::toolAvailable(vantorel::testing::systemPython())) << vantorel::testing::missingTool(vantorel::testing::systemPython());
     // Thousandths of a minute east of Greenwich and north of the equator.
     std::vector<std::pair<long, long>> units = {{0, 0},          {-10800000, -5400000}, {10799999, 5400000},
                                                 {-6000, -6000},  {1155716, 2846366},    {-4215000, -2010000},

@@ -58,7 +58,8 @@ protected:
     static constexpr double kWidth = 200, kHeight = 150;
 
     static void SetUpTestSuite() {
-        for (const char* program : {"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo", "gdaltransform", "cs2cs", "python3"}) {
+        for (const std::string& program : std::vector<std::string>{"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo",
+                                                                  "gdaltransform", "cs2cs", vantorel::testing::systemPython()}) {
             if (!vantorel::testing::toolAvailable(program)) {
                 unready_ = new std::string(vantorel::testing::missingTool(program));
                 return;
@@ -78,7 +79,7 @@ protected:
         // The geotransform, as GDAL reads it back from the PDF's encoding.
         const vantorel::testing::CommandResult json = runCommand(
             "gdalinfo -json " + shellQuoted(*pdf_) +
-            " | python3 -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"");
+            " | " + vantorel::testing::systemPython() + " -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"");
         const std::vector<double> gt = numbersOf(json.output);
         const vantorel::testing::CommandResult srs = runCommand("gdalsrsinfo --single-line -o wkt1 " + shellQuoted(*pdf_));
         wkt_ = new std::string(srs.output);

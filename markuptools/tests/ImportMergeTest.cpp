@@ -243,7 +243,7 @@ TEST_F(ImportMergeTest, ACancelledConflictLeavesTheSavedAnnotsAsTheyWere) {
             "    annots = objs['obj:' + annots]['value']\n"
             "print(json.dumps(annots))\n";
         const vt::CommandResult read =
-            vt::runCommand("qpdf --json " + vt::shellQuoted(saved) + " | python3 -c " + vt::shellQuoted(script));
+            vt::runCommand("qpdf --json " + vt::shellQuoted(saved) + " | " + vt::systemPython() + " -c " + vt::shellQuoted(script));
         EXPECT_TRUE(read.ok()) << read.output << vt::missingTool("qpdf");
         return read.output;
     };

@@ -82,8 +82,8 @@ std::vector<std::string> askPython(const std::vector<std::string>& requests) {
     for (const std::string& request : requests)
         input += request + "\n";
     const vantorel::testing::CommandResult result =
-        vantorel::testing::runCommand("python3 -c " + vantorel::testing::shellQuoted(kCodecOracle), input);
-    EXPECT_TRUE(result.ok()) << "python3 is the encoding oracle";
+        vantorel::testing::runCommand(vantorel::testing::systemPython() + " -c " + vantorel::testing::shellQuoted(kCodecOracle), input);
+    EXPECT_TRUE(result.ok()) << vantorel::testing::systemPython() + " is the encoding oracle";
     std::vector<std::string> answers;
     std::size_t start = 0;
     for (std::size_t end; (end = result.output.find('\n', start)) != std::string::npos; start = end + 1)

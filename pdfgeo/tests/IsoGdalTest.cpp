@@ -48,6 +48,7 @@ using vantorel::testing::makeGeoPdf;
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::TempFolder;
 using vantorel::testing::toolAvailable;
 using yanal::Point;
@@ -80,7 +81,7 @@ GdalInfo readGdalInfo(const std::string& pdf) {
         "print(*d['size'], *(repr(v) for v in d['geoTransform']))\n"
         "print(*re.findall(r'[-+0-9.eE]+', d['metadata']['']['NEATLINE']))\n";
     const CommandResult result =
-        runCommand("gdalinfo -json " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+        runCommand("gdalinfo -json " + shellQuoted(pdf) + " | " + systemPython() + " -c " + shellQuoted(script));
     GdalInfo info;
     EXPECT_TRUE(result.ok()) << result.output;
     std::istringstream lines(result.output);
@@ -120,8 +121,8 @@ std::string scientific(double value) {
     return text;
 }
 
-void expectTools(std::initializer_list<const char*> tools) {
-    for (const char* tool : tools)
+void expectTools(std::initializer_list<std::string> tools) {
+    for (const std::string& tool : tools)
         ASSERT_TRUE(toolAvailable(tool)) << missingTool(tool);
 }
 
@@ -153,7 +154,7 @@ const GdalCase kGdalCases[] = {
 };
 
 TEST(IsoGdalTest, MapframeAgreesWithGdalinfoAndCs2cs) {
-    expectTools({"gdal_create", "gdal_translate", "gdalinfo", "cs2cs", "python3"});
+    expectTools({"gdal_create", "gdal_translate", "gdalinfo", "cs2cs", systemPython()});
     TempFolder folder;
     for (const GdalCase& c : kGdalCases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +303,7 @@ TEST(IsoGdalTest, MapWhoseSystemNameHoldsProjIsReadAsWkt) {
 }
 
 TEST(IsoGdalTest, CleanHostDocumentGetsTheIdentifierSilentlyAndKeepsIt) {
-    expectTools({"gdal_create", "gdal_translate", "qpdf", "python3"});
+    expectTools({"gdal_create", "gdal_translate", "qpdf", systemPython()});
     TempFolder folder;
     const std::string pdf = makeUtmPdf(folder, "clean.pdf");
     const std::string saved = folder.pathOf("saved.pdf");

@@ -52,6 +52,7 @@ using vantorel::testing::makeGeoPdf;
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::TempFolder;
 using vantorel::testing::toolAvailable;
 using vantorel::toolkit::String;
@@ -60,8 +61,8 @@ using yanal::Point;
 constexpr double kPageWidth = 600;
 constexpr double kPageHeight = 800;
 
-void expectTools(std::initializer_list<const char*> tools) {
-    for (const char* tool : tools)
+void expectTools(std::initializer_list<std::string> tools) {
+    for (const std::string& tool : tools)
         ASSERT_TRUE(toolAvailable(tool)) << missingTool(tool);
 }
 
@@ -101,7 +102,7 @@ GdalView readGdal(const std::string& pdf) {
         "print(*d['size'], *(repr(v) for v in d.get('geoTransform', [0] * 6)))\n"
         "print(d.get('coordinateSystem', {}).get('wkt', '').replace('\\n', ' '))\n";
     const CommandResult result =
-        runCommand("gdalinfo -json " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+        runCommand("gdalinfo -json " + shellQuoted(pdf) + " | " + systemPython() + " -c " + shellQuoted(script));
     EXPECT_TRUE(result.ok()) << result.output;
     GdalView view;
     std::istringstream lines(result.output);
@@ -187,7 +188,7 @@ yanal::Transform utmMatrix() {
 }
 
 TEST(MapframeWriterTest, NewIsoFrameIsReadByGdalQpdfAndOurReader) {
-    expectTools({"gdalinfo", "gdalsrsinfo", "gdaltransform", "qpdf", "python3"});
+    expectTools({"gdalinfo", "gdalsrsinfo", "gdaltransform", "qpdf", systemPython()});
     const yanal::Transform twoPointMatrix = utmMatrix();
     const NewFrameCase cases[] = {
         {"utm33-four-points", "EPSG:32633", "MGRS:EPSG:4326",
@@ -311,7 +312,7 @@ std::string makeFormPdf(const TempFolder& folder, const std::string& name) {
 }
 
 TEST(MapframeWriterTest, GeoregisteredFrameIsRewrittenAndUntouchedOnesStay) {
-    expectTools({"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo", "qpdf", "python3"});
+    expectTools({"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo", "qpdf", systemPython()});
     struct Case {
         const char* name;
         std::string (*make)(const TempFolder&, const std::string&);
@@ -380,7 +381,7 @@ TEST(MapframeWriterTest, GeoregisteredFrameIsRewrittenAndUntouchedOnesStay) {
 }
 
 TEST(MapframeWriterTest, DroppedFrameLeavesThePage) {
-    expectTools({"gdal_create", "gdal_translate", "qpdf", "python3"});
+    expectTools({"gdal_create", "gdal_translate", "qpdf", systemPython()});
     TempFolder folder;
     const std::string pdf = makeUtmPdf(folder, "stored.pdf");
     const std::string saved = folder.pathOf("saved.pdf");
@@ -457,7 +458,7 @@ void expectEqualFrames(const Mapframe& read, const Mapframe& written) {
 }
 
 TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
-    expectTools({"qpdf", "python3"});
+    expectTools({"qpdf", systemPython()});
     struct Case {
         const char* name;
         const char* stored;
@@ -509,7 +510,7 @@ TEST(MapframeWriterTest, NewHyxFrameJoinsThePagesHyxEntry) {
 }
 
 TEST(MapframeWriterTest, HyxFrameGeoregisteredOrReplacedByIso) {
-    expectTools({"qpdf", "python3"});
+    expectTools({"qpdf", systemPython()});
     struct Case {
         const char* name;
         bool replace;

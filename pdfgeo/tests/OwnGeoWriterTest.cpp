@@ -47,6 +47,7 @@ using vantorel::testing::CommandResult;
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::TempFolder;
 using vantorel::testing::toolAvailable;
 using vantorel::toolkit::String;
@@ -153,7 +154,7 @@ const std::string kSecondId = kSecondModel.text(1).c_str();
 // --- New map frames ------------------------------------------------------------------
 
 TEST(OwnGeoWriterTest, NewThreeDFrameIsAnEntryReadBackEqual) {
-    ASSERT_TRUE(toolAvailable("python3")) << missingTool("python3");
+    ASSERT_TRUE(toolAvailable(systemPython())) << missingTool(systemPython());
     struct Case {
         const char* name;
         const char* system;
@@ -234,7 +235,7 @@ TEST(OwnGeoWriterTest, NewThreeDFrameIsAnEntryReadBackEqual) {
 // --- Map frames read from the page ----------------------------------------------------
 
 TEST(OwnGeoWriterTest, StoredFrameIsRewrittenRemovedOrLeftAlone) {
-    ASSERT_TRUE(toolAvailable("python3")) << missingTool("python3");
+    ASSERT_TRUE(toolAvailable(systemPython())) << missingTool(systemPython());
     enum class Change { None, Georegister, OtherModel, Remove };
     struct Case {
         const char* name;

@@ -41,6 +41,7 @@ using vantorel::geokit::Mapframe;
 using vantorel::testing::CommandResult;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::TempFolder;
 namespace twx = vantorel::twx;
 using vantorel::toolkit::String;
@@ -51,8 +52,8 @@ using vantorel::toolkit::String;
 constexpr double kEastOrigin = 500000;
 constexpr double kNorthOrigin = 5000000;
 
-void expectTools(std::initializer_list<const char*> tools) {
-    for (const char* tool : tools)
+void expectTools(std::initializer_list<std::string> tools) {
+    for (const std::string& tool : tools)
         ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
 }
 
@@ -173,7 +174,7 @@ struct RectChanges {
 class PdflAnnotWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        expectTools({"gdal_create", "gdal_translate", "qpdf", "python3"});
+        expectTools({"gdal_create", "gdal_translate", "qpdf", systemPython()});
         pdf_ = folder_.pathOf("map.pdf");
         const CommandResult made = vantorel::testing::makeGeoPdf(
             pdf_, "-outsize 400 400 -bands 1 -burn 255 -a_srs EPSG:32633 -a_ullr 500000 5000400 500400 5000000",

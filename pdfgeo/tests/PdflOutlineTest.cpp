@@ -240,7 +240,7 @@ TEST_F(PdflOutline, TitlesAndPagesAgreeWithQpdf) {
     // qpdf: "depth|title|page from 1" (the page empty when it shows none).
     const vt::CommandResult listed = vt::runCommand(
         "qpdf --json --json-key=outlines " + vt::shellQuoted(path_) +
-        " 2>/dev/null | python3 -c 'import json,sys\n"
+        " 2>/dev/null | " + vt::systemPython() + " -c 'import json,sys\n"
         "def walk(items, depth):\n"
         "    for i in items:\n"
         "        page = i.get(\"destpageposfrom1\")\n"

@@ -29,6 +29,7 @@ using vantorel::acrokit::PdflTwxConverter;
 using vantorel::testing::CommandResult;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::toolkit::String;
 using vantorel::twx::TwxCoord;
 using vantorel::twx::TwxStore;
@@ -42,7 +43,7 @@ std::string geoPageStr(const String& text) { return text.c_str(); }
 std::vector<double> geoTransformOf(const std::string& file) {
     const char* script = "import json, sys\nprint(*(repr(v) for v in json.load(sys.stdin)['geoTransform']))\n";
     const CommandResult result =
-        runCommand("gdalinfo -json " + shellQuoted(file) + " | python3 -c " + shellQuoted(script));
+        runCommand("gdalinfo -json " + shellQuoted(file) + " | " + systemPython() + " -c " + shellQuoted(script));
     EXPECT_TRUE(result.ok()) << result.output;
     std::vector<double> transform(6);
     std::istringstream numbers(result.output);
@@ -65,7 +66,8 @@ std::pair<double, double> toWgs84(const std::string& source, double x, double y)
 }
 
 TEST(PdflTwxGeoPageTest, pagePointsBecomeTheMapCoordinatesGdalAndCs2csGive) {
-    for (const char* tool : {"gdal_create", "gdal_translate", "gdalinfo", "cs2cs", "python3"})
+    for (const std::string& tool :
+         std::vector<std::string>{"gdal_create", "gdal_translate", "gdalinfo", "cs2cs", systemPython()})
         ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
     vantorel::testing::TempFolder folder{"markup-geo-page"};
     const std::string file = folder.pathOf("utm.pdf");

@@ -35,8 +35,8 @@ std::string letterPages() {
                        "/Root 1 0 R");
 }
 
-void expectTools(std::initializer_list<const char*> tools) {
-    for (const char* tool : tools)
+void expectTools(std::initializer_list<std::string> tools) {
+    for (const std::string& tool : tools)
         ASSERT_TRUE(vt::toolAvailable(tool)) << vt::missingTool(tool);
 }
 
@@ -44,7 +44,7 @@ void expectTools(std::initializer_list<const char*> tools) {
 std::pair<int, int> gdalSize(const std::string& image) {
     const vt::CommandResult info = vt::runCommand(
         "gdalinfo -json " + vt::shellQuoted(image) +
-        " | python3 -c 'import json,sys; s=json.load(sys.stdin)[\"size\"]; print(s[0], s[1])'");
+        " | " + vt::systemPython() + " -c 'import json,sys; s=json.load(sys.stdin)[\"size\"]; print(s[0], s[1])'");
     std::istringstream in(info.output);
     int width = -1, height = -1;
     in >> width >> height;
@@ -63,7 +63,7 @@ std::vector<int> pixelAt(const std::string& image, int x, int y) {
 }
 
 TEST(Render, DrawsLetterPageLikePdftoppm) {
-    expectTools({"gdalinfo", "gdallocationinfo", "pdftoppm", "python3"});
+    expectTools({"gdalinfo", "gdallocationinfo", "pdftoppm", vt::systemPython()});
     vt::TempFolder folder("render");
     const std::string pdf = folder.write("page.pdf", letterPages());
     const std::string image = folder.pathOf("temp.jpg");

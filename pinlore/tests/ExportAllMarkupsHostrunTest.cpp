@@ -24,6 +24,7 @@ using geo_module_test::World;
 using vantorel::testing::CommandResult;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 
 // Three points inside the sample map's neatline: the fixtures' two and UTM
 // 33 N (507000, 5397000) (cs2cs).
@@ -97,8 +98,8 @@ TEST(ExportAllMarkupsHostrun, DrawnAndImportedMarkupsAllGoIntoEveryExportFormat)
                        run.output.find(" hidden: ") == std::string::npos);
 
         const std::string package = session.folder.pathOf("out/all.twz");
-        const CommandResult listed = runCommand("python3 -m zipfile -l " + shellQuoted(package) + " 2>&1");
-        problems.check("python3 lists the package with its KML copy\n" + listed.output,
+        const CommandResult listed = runCommand(systemPython() + " -m zipfile -l " + shellQuoted(package) + " 2>&1");
+        problems.check(systemPython() + " lists the package with its KML copy\n" + listed.output,
                        listed.ok() && listed.output.find("all.kml") != std::string::npos);
         const struct {
             const char* what;

@@ -29,6 +29,7 @@ using child_scenario::Problems;
 using geo_module_test::Session;
 using geo_module_test::World;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::toolkit::String;
 
 
@@ -102,8 +103,8 @@ TEST(ImportHostrun, TheFeaturesWindowCountsTheGpxRoutesAndJoinedTracksLeftOut) {
             session.folder.pathOf("points.kml"), markuptools_test::kOgrKml, markuptools_test::kTwoPointsOnSampleMap);
         problems.check("ogr2ogr wrote the KML file\n" + made.output, made.ok());
         const vantorel::testing::CommandResult zipped = vantorel::testing::runCommand(
-            "cd " + shellQuoted(session.folder.pathOf("")) + " && python3 -m zipfile -c points.kmz points.kml 2>&1");
-        problems.check("python3 zipped the KMZ file\n" + zipped.output, zipped.ok());
+            "cd " + shellQuoted(session.folder.pathOf("")) + " && " + systemPython() + " -m zipfile -c points.kmz points.kml 2>&1");
+        problems.check(systemPython() + " zipped the KMZ file\n" + zipped.output, zipped.ok());
         const std::string script = session.folder.write("import.hostrun", "open $SCRIPT_DIR/map.pdf\n"
                                                                           "choose $SCRIPT_DIR/routes.gpx\n"
                                                                           "menu PXRW:KrlqImportData\n"

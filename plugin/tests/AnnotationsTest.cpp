@@ -28,6 +28,7 @@ namespace {
 using vantorel::testing::CommandResult;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::toolkit::String;
 namespace libacro = vantorel::libacro;
 namespace twx = vantorel::twx;
@@ -49,7 +50,7 @@ std::string annotationsOf(const std::string& pdf) {
         "    a = val(ref)\n"
         "    print(a['/Type'], a['/Subtype'], a['/F'], a['/Rect'])\n";
     const CommandResult result =
-        runCommand("qpdf --json --json-key=qpdf " + shellQuoted(pdf) + " | python3 -c " + shellQuoted(script));
+        runCommand("qpdf --json --json-key=qpdf " + shellQuoted(pdf) + " | " + systemPython() + " -c " + shellQuoted(script));
     EXPECT_TRUE(result.ok()) << vantorel::testing::missingTool("qpdf");
     return result.output;
 }

@@ -35,6 +35,7 @@ using vantorel::plugin::CoordinateReadout;
 using vantorel::plugin::UserPreferences;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::toolkit::String;
 using yanal::Point;
 
@@ -142,8 +143,8 @@ protected:
     static constexpr double kWidth = 200, kHeight = 150;
 
     static void SetUpTestSuite() {
-        for (const char* program : {"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo", "cs2cs", "GeoConvert",
-                                    "python3"}) {
+        for (const std::string& program : std::vector<std::string>{"gdal_create", "gdal_translate", "gdalinfo", "gdalsrsinfo",
+                                                                  "cs2cs", "GeoConvert", systemPython()}) {
             if (!vantorel::testing::toolAvailable(program)) {
                 unready_ = new std::string(vantorel::testing::missingTool(program));
                 return;
@@ -159,7 +160,7 @@ protected:
             return;
         }
         const auto json = runCommand("gdalinfo -json " + shellQuoted(pdf) +
-                                     " | python3 -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"");
+                                     " | " + systemPython() + " -c \"import json,sys; print(*json.load(sys.stdin)['geoTransform'])\"");
         const auto srs = runCommand("gdalsrsinfo --single-line -o wkt1 " + shellQuoted(pdf));
         const std::vector<double> gt = vantorel::testing::numbersOf(json.output);
         if (!json.ok() || !srs.ok() || gt.size() != 6) {

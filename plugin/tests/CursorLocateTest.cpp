@@ -27,6 +27,7 @@ using vantorel::libacro::CursorLocation;
 using vantorel::testing::CommandResult;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 namespace libacro = vantorel::libacro;
 
 class CursorLocateTest : public plugin_test::MapViewTest {
@@ -35,7 +36,7 @@ protected:
     static std::vector<double> geoTransform() {
         const CommandResult result =
             runCommand("gdalinfo -json " + shellQuoted(mapPath()) +
-                       " | python3 -c 'import json,sys; print(*map(repr, json.load(sys.stdin)[\"geoTransform\"]))'");
+                       " | " + systemPython() + " -c 'import json,sys; print(*map(repr, json.load(sys.stdin)[\"geoTransform\"]))'");
         EXPECT_TRUE(result.ok()) << vantorel::testing::missingTool("gdalinfo");
         return vantorel::testing::numbersOf(result.output);
     }

@@ -15,13 +15,14 @@
 using namespace vantorel::guikit;
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
+using vantorel::testing::systemPython;
 using vantorel::testing::toolAvailable;
 
 TEST(FullWidthFold, FoldsLikeNfkcOverTheFullWidthAsciiBlock) {
-    ASSERT_TRUE(toolAvailable("python3")) << missingTool("python3");
+    ASSERT_TRUE(toolAvailable(systemPython())) << missingTool(systemPython());
     // One line per code point U+FF01..U+FF5F: the NFKC form's code points.
     const auto oracle = runCommand(
-        "python3 -c 'import unicodedata\n"
+        systemPython() + " -c 'import unicodedata\n"
         "for c in range(0xFF01, 0xFF60):\n"
         "    print(\" \".join(str(ord(x)) for x in unicodedata.normalize(\"NFKC\", chr(c))))'");
     ASSERT_TRUE(oracle.ok());

@@ -45,7 +45,7 @@ protected:
     std::string generateInstalledArchive() {
         const std::string generator = std::string(VANTOREL_TEST_SOURCE_ROOT) + "/data/generate_app_resources.py";
         const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
-            "python3 " + vantorel::testing::shellQuoted(generator) + " resources " +
+            vantorel::testing::systemPython() + " " + vantorel::testing::shellQuoted(generator) + " resources " +
             vantorel::testing::shellQuoted(folder.path()) + " 2>&1");
         EXPECT_TRUE(run.ok()) << run.output;
         return folder.pathOf("resource.zip");

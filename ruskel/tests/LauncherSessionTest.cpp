@@ -32,6 +32,7 @@ using vantorel::testing::CommandResult;
 using vantorel::testing::readFile;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 
 const char* const kSaveItem = "&File > Save as Vanto&rel Collaboration File (PXRW:SaveAsKvxCollaboration)";
 const char* const kHandedOver = "the session is the person's";
@@ -198,7 +199,7 @@ protected:
         user_ = nullptr;
     }
     void SetUp() override {
-        for (const char* tool : {"xdotool", "ogr2ogr", "qpdf", "python3"})
+        for (const std::string& tool : std::vector<std::string>{"xdotool", "ogr2ogr", "qpdf", systemPython()})
             ASSERT_TRUE(vantorel::testing::toolAvailable(tool)) << vantorel::testing::missingTool(tool);
         ASSERT_EQ("", *installFailure_);
         ASSERT_TRUE(package_);
@@ -289,7 +290,7 @@ TEST_F(LauncherSession, OkInTheMarkupsBoxLeavesAWorkingViewerThatSavesACollabora
     ASSERT_TRUE(xdotool("key Return"));
     CommandResult listed;
     EXPECT_TRUE(within(30, [&] {
-        listed = runCommand("python3 -m zipfile -l " + shellQuoted(saved) + " 2>&1");
+        listed = runCommand(systemPython() + " -m zipfile -l " + shellQuoted(saved) + " 2>&1");
         return listed.ok() && listed.output.find("copy.twx") != std::string::npos;
     })) << listed.output << run.transcript();
     EXPECT_NE(std::string::npos, listed.output.find("map.pdf")) << listed.output;

@@ -45,7 +45,7 @@ std::vector<std::string> runPython(const char* script, const std::vector<std::st
     const vantorel::testing::TempFolder folder("codec-test");
     using vantorel::testing::shellQuoted;
     const std::vector<std::string> output = vantorel::testing::linesOf(
-        vantorel::testing::runCommand("python3 " + shellQuoted(folder.write("script.py", script)) + " " +
+        vantorel::testing::runCommand(vantorel::testing::systemPython() + " " + shellQuoted(folder.write("script.py", script)) + " " +
                                       shellQuoted(folder.write("input.txt", input)))
             .output);
     EXPECT_EQ(output.size(), lines.size()) << "the Python oracle did not answer every line";

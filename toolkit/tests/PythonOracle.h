@@ -17,7 +17,7 @@ inline std::vector<std::string> pythonBytesList(const std::vector<std::string>& 
     std::string program = "import sys, codecs\n";
     for (const std::string& expression : expressions)
         program += "sys.stdout.write((" + expression + ").hex() + \"\\n\")\n";
-    const vantorel::testing::CommandResult run = vantorel::testing::runCommand("python3 -", program);
+    const vantorel::testing::CommandResult run = vantorel::testing::runCommand(vantorel::testing::systemPython() + " -", program);
     EXPECT_TRUE(run.ok()) << program;
     const std::string& output = run.output;
     std::vector<std::string> results;

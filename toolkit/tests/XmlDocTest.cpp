@@ -331,7 +331,7 @@ TEST_F(XmlDocOracle, SerialisedTextIsWellFormedAndAgrees) {
         "    return [e.tag, sorted(e.attrib.items()), t] + [walk(c) for c in e]\n"
         "print(walk(T.parse(sys.argv[1]).getroot()) == walk(T.parse(sys.argv[2]).getroot()))\n";
     writeFile("compare.py", script);
-    const auto compare = runCommand("python3 " + shellQuoted(pathOf("compare.py")) + " " + shellQuoted(original) +
+    const auto compare = runCommand(vantorel::testing::systemPython() + " " + shellQuoted(pathOf("compare.py")) + " " + shellQuoted(original) +
                                     " " + shellQuoted(path) + " 2>&1");
     EXPECT_EQ(compare.output, "True\n") << out;
 

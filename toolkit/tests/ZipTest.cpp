@@ -99,7 +99,7 @@ protected:
         using vantorel::testing::readFile;
 using vantorel::testing::shellQuoted;
         const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
-            "python3 " + shellQuoted(script) + " " + shellQuoted(dir.path().c_str()) + " " + shellQuoted(argument) +
+            vantorel::testing::systemPython() + " " + shellQuoted(script) + " " + shellQuoted(dir.path().c_str()) + " " + shellQuoted(argument) +
             " 2>&1");
         EXPECT_TRUE(run.ok()) << run.output;
         return run.output;
@@ -427,7 +427,7 @@ protected:
         const std::string script = std::string(folder_->path().c_str()) + "build.py";
         std::ofstream(script) << kHostileArchives;
         const vantorel::testing::CommandResult run = vantorel::testing::runCommand(
-            "python3 " + vantorel::testing::shellQuoted(script) + " " +
+            vantorel::testing::systemPython() + " " + vantorel::testing::shellQuoted(script) + " " +
             vantorel::testing::shellQuoted(folder_->path().c_str()) + " 2>&1");
         ASSERT_TRUE(run.ok()) << run.output;
     }

@@ -155,7 +155,7 @@ TEST(TwxFiles, ExtractWritesGoodEntriesAndNothingOutsideTheFolder) {
                          "    z.writestr('folder/', b'')\n");
     // The names as Python stored them: the oracle for what the reader sees.
     const auto listing = vantorel::testing::runCommand(
-        "python3 -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep=\"|\")' " +
+        vantorel::testing::systemPython() + " -c 'import sys, zipfile; print(*zipfile.ZipFile(sys.argv[1]).namelist(), sep=\"|\")' " +
         vantorel::testing::shellQuoted(package));
     ASSERT_EQ("../../x|/abs-twx-extract-test|C:\\x|a/../../y|link|good/ok.txt|folder/\n", listing.output);
 

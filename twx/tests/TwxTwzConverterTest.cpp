@@ -36,6 +36,7 @@ using vantorel::testing::linesOf;
 using vantorel::testing::readFile;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::TempFolder;
 using vantorel::toolkit::Path;
 using vantorel::toolkit::String;
@@ -244,7 +245,7 @@ TEST_F(TwxTwzConverterTest, resourceEntriesAreRelativeUtf8AndDated) {
     const std::string package = writePackage(store, "p.twz");
     const std::time_t after = std::time(nullptr);
 
-    const auto listed = runCommand("python3 - " + shellQuoted(package) + " 2>&1", R"PY(
+    const auto listed = runCommand(systemPython() + " - " + shellQuoted(package) + " 2>&1", R"PY(
 import sys, time, zipfile
 for i in zipfile.ZipFile(sys.argv[1]).infolist():
     print(i.filename, i.flag_bits & 0x800, int(time.mktime(i.date_time + (0, 0, -1))))
@@ -305,7 +306,7 @@ TEST_F(TwxTwzConverterTest, theStoreDocumentIsTakenFromThePackagesOneOpening) {
     fill(original);
     const std::string path = writePackage(original, "once.twz");
     const std::string stored = folder_.pathOf("once-stored.twx");
-    output("python3 -c " +
+    output(systemPython() + " -c " +
            shellQuoted("import sys, zipfile\n"
                        "open(sys.argv[2], 'wb').write(zipfile.ZipFile(sys.argv[1]).read('once.twx'))") +
            " " + shellQuoted(path) + " " + shellQuoted(stored));

@@ -79,7 +79,7 @@ struct MagneticFieldLine {
 std::vector<MagneticFieldLine> magneticFieldAt(const std::vector<vt::MagneticQuery>& queries) {
     const support::TempFolder folder("wmm-oracle");
     const support::CommandResult converted = support::runCommand(
-        "python3 " + support::shellQuoted(kCofConverter) + " " + support::shellQuoted(kShippedCof) + " " +
+        support::systemPython() + " " + support::shellQuoted(kCofConverter) + " " + support::shellQuoted(kShippedCof) + " " +
         support::shellQuoted(folder.path()) + " vtwmm 2>&1");
     if (!converted.ok()) {
         ADD_FAILURE() << "the converter failed: " << converted.output;
@@ -433,8 +433,8 @@ TEST(WmmDecimalYear, AgreesWithPythonInUtcWhateverTheLocalZone) {
               "    start = datetime(when.year, 1, 1, tzinfo=timezone.utc)\n"
               "    end = datetime(when.year + 1, 1, 1, tzinfo=timezone.utc)\n"
               "    print(int(when.timestamp()), repr(when.year + (when - start) / (end - start)))\n";
-    const support::CommandResult python = support::runCommand("python3 -", script);
-    ASSERT_TRUE(python.ok()) << support::missingTool("python3");
+    const support::CommandResult python = support::runCommand(support::systemPython() + " -", script);
+    ASSERT_TRUE(python.ok()) << support::missingTool(support::systemPython());
     const std::vector<std::string> lines = support::linesOf(python.output);
     ASSERT_EQ(std::size(instants), lines.size()) << python.output;
 

@@ -15,6 +15,7 @@ namespace {
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::toolAvailable;
 
 // Parses the mail on standard input with Python's email package and prints
@@ -52,7 +53,7 @@ DecodedMail decodeWithPython(const std::string& subjectHeader, const std::vector
                        "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
     for (const std::string& line : bodyLines)
         mail += quotedPrintableLine(line) + "\r\n";
-    const auto result = runCommand("python3 -c " + shellQuoted(kMimeDecodeScript), mail);
+    const auto result = runCommand(systemPython() + " -c " + shellQuoted(kMimeDecodeScript), mail);
     EXPECT_TRUE(result.ok()) << result.output;
     const auto nul = result.output.find('\0');
     if (nul == std::string::npos)
@@ -93,7 +94,7 @@ TEST(MimeTextTest, AsciiDetection)
 
 TEST(MimeTextTest, QuotedPrintableLinesDecodeIntactAndStayWithin76Characters)
 {
-    ASSERT_TRUE(toolAvailable("python3")) << missingTool("python3");
+    ASSERT_TRUE(toolAvailable(systemPython())) << missingTool(systemPython());
     const std::vector<std::string> lines = awkwardBodyLines();
     std::string expected;
     for (const std::string& line : lines) {
@@ -125,7 +126,7 @@ TEST(MimeTextTest, QuotedPrintableKeepsPlainLinesAndEscapesTheRest)
 
 TEST(MimeTextTest, EncodedWordsDecodeIntactWithoutSplittingCharacters)
 {
-    ASSERT_TRUE(toolAvailable("python3")) << missingTool("python3");
+    ASSERT_TRUE(toolAvailable(systemPython())) << missingTool(systemPython());
     std::string longSubject;
     for (int i = 0; i < 30; ++i)
         longSubject += "ä€𝄞x";
@@ -148,7 +149,7 @@ TEST(MimeTextTest, EncodedWordsDecodeIntactWithoutSplittingCharacters)
             continue; // not UTF-8: the words only have to stay well formed
         // Each word alone must hold whole characters: decode them one by one.
         const auto perWord = runCommand(
-            "python3 -c " + shellQuoted("import sys\nfrom email.header import decode_header\n"
+            systemPython() + " -c " + shellQuoted("import sys\nfrom email.header import decode_header\n"
                                         "for word in sys.stdin.read().split(' '):\n"
                                         "    decode_header(word)[0][0].decode('utf-8')\n"),
             encoded);

@@ -25,7 +25,7 @@ namespace vantorel::webkit {
 class PeerUploadFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"curl", "python3", "cmp"})
+        for (const std::string& tool : std::vector<std::string>{"curl", testing::systemPython(), "cmp"})
             ASSERT_TRUE(testing::toolAvailable(tool)) << testing::missingTool(tool);
         env_.set("VANTOREL_REGISTRY_DIR", folder_.pathOf("registry"));
         env_.set("XDG_DATA_HOME", folder_.pathOf("data"));
@@ -78,7 +78,7 @@ protected:
         const std::string entry = folder_.write("entries/" + fileName, entryBytes);
         const std::string path = folder_.pathOf(fileName);
         const auto made = testing::runCommand(
-            "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").write(sys.argv[2], \"doc.twx\")' " +
+            testing::systemPython() + " -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").write(sys.argv[2], \"doc.twx\")' " +
             testing::shellQuoted(path) + " " + testing::shellQuoted(entry) + " 2>&1");
         EXPECT_TRUE(made.ok()) << made.output;
         return path;

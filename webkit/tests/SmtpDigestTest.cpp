@@ -17,6 +17,7 @@ namespace {
 using vantorel::testing::missingTool;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::toolAvailable;
 
 // Bytes of every value, NUL and high bytes included.
@@ -171,11 +172,11 @@ TEST(SmtpDigestTest, DigestMd5ResponseMatchesRfc2831Example)
 
 TEST(SmtpDigestTest, DigestMd5AnswerWithoutRealmMatchesHashlib)
 {
-    ASSERT_TRUE(toolAvailable("python3")) << missingTool("python3");
+    ASSERT_TRUE(toolAvailable(systemPython())) << missingTool(systemPython());
     const DigestChallenge challenge{"abc123", ""};
     const std::string answer = digestMd5Answer("user", "pass word", challenge, "5f3a", "127.0.0.1");
     // RFC 2831's formula, written once more in Python.
-    const auto oracle = runCommand("python3 -c " + shellQuoted(R"(
+    const auto oracle = runCommand(systemPython() + " -c " + shellQuoted(R"(
 from hashlib import md5
 h = lambda b: md5(b).hexdigest().encode()
 a1 = md5(b'user::pass word').digest() + b':abc123:5f3a'

@@ -20,6 +20,7 @@ using vantorel::testing::LoopbackHttpServer;
 using vantorel::testing::readFile;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using vantorel::testing::TempFolder;
 
 inline const char* const kLogin = "share.user";
@@ -65,7 +66,7 @@ public:
             arguments.insert(arguments.end(), {"--mechanisms", mechanisms});
         if (!log.empty())
             arguments.insert(arguments.end(), {"--log", log});
-        server_ = std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::systemPython(), arguments);
+        server_ = std::make_unique<LoopbackHttpServer>(arguments);
         EXPECT_NE(server_->port(), 0) << "aiosmtpd did not start (python3-aiosmtpd for /usr/bin/python3)";
     }
     std::uint16_t port() const { return static_cast<std::uint16_t>(server_->port()); }
@@ -79,7 +80,7 @@ private:
 
 // What Python's email package reads in a mail (mail_facts.py).
 inline std::string mailFacts(const std::string& mail, const std::string& attachment = std::string()) {
-    const auto result = runCommand("python3 " + shellQuoted(LoopbackHttpServer::helper("mail_facts.py")) + " " +
+    const auto result = runCommand(systemPython() + " " + shellQuoted(LoopbackHttpServer::helper("mail_facts.py")) + " " +
                                    shellQuoted(mail) + (attachment.empty() ? "" : " " + shellQuoted(attachment)) +
                                    " 2>&1");
     EXPECT_TRUE(result.ok()) << result.output;
@@ -89,7 +90,7 @@ inline std::string mailFacts(const std::string& mail, const std::string& attachm
 // Every address of the mail's From, To and Cc fields as Python's
 // email.utils.getaddresses reads them: "FIELD\tNAME\tADDRESS\n" each.
 inline std::string mailAddresses(const std::string& mail) {
-    const auto result = runCommand("python3 " + shellQuoted(LoopbackHttpServer::helper("mail_facts.py")) +
+    const auto result = runCommand(systemPython() + " " + shellQuoted(LoopbackHttpServer::helper("mail_facts.py")) +
                                    " --addresses " + shellQuoted(mail) + " 2>&1");
     EXPECT_TRUE(result.ok()) << result.output;
     return result.output;

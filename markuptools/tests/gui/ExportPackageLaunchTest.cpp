@@ -110,8 +110,8 @@ TEST_F(ExportPackageLaunchTest, PackageOfAMapBelowUmlautsOpensInTheLauncher) {
     ASSERT_NO_FATAL_FAILURE(exportPackage(map, package));
     const std::time_t after = std::time(nullptr);
 
-    ASSERT_TRUE(vantorel::testing::toolAvailable("python3")) << vantorel::testing::missingTool("python3");
-    const auto listed = runCommand("python3 -m zipfile -l " + shellQuoted(package) + " 2>&1");
+    ASSERT_TRUE(vantorel::testing::toolAvailable(vantorel::testing::systemPython())) << vantorel::testing::missingTool(vantorel::testing::systemPython());
+    const auto listed = runCommand(vantorel::testing::systemPython() + " -m zipfile -l " + shellQuoted(package) + " 2>&1");
     ASSERT_TRUE(listed.ok()) << listed.output;
     const std::vector<ListedEntry> entries = pythonListing(listed.output);
     ASSERT_EQ(2u, entries.size()) << listed.output;

@@ -494,12 +494,12 @@ TEST_F(EmailViewTest, ListsPackagesAndReadsOneCommentPerIdleEvent) {
 // listed as unreadable with the reason, among readable ones, and can be
 // deleted like any other.
 TEST_F(EmailViewTest, AnUnreadablePackageIsListedWithTheReasonAndCanBeDeleted) {
-    ASSERT_TRUE(vt::toolAvailable("python3")) << vt::missingTool("python3");
+    ASSERT_TRUE(vt::toolAvailable(vt::systemPython())) << vt::missingTool(vt::systemPython());
     const std::string broken = folder().write("inbox-" + std::to_string(rounds_) + "/broken.twz", "not a package");
     inboxPackage("good.twz", "readable");
     const std::string malformed = inbox_ + "/malformed.twz";
     const auto zipped = vt::runCommand(
-        "python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").writestr(\"malformed.twx\", "
+        vt::systemPython() + " -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").writestr(\"malformed.twx\", "
         "\"<twx><Document><Placemark><name>x</Document>\")' " +
         vt::shellQuoted(malformed));
     ASSERT_TRUE(zipped.ok()) << zipped.output;

@@ -85,8 +85,8 @@ std::vector<std::string> python(const std::vector<std::string>& expressions) {
     std::string program;
     for (const std::string& expression : expressions)
         program += "print(" + expression + ")\n";
-    const vt::CommandResult result = vt::runCommand("python3 -c " + vt::shellQuoted(program));
-    EXPECT_TRUE(result.ok()) << "python3 is missing or failed: " << program;
+    const vt::CommandResult result = vt::runCommand(vt::systemPython() + " -c " + vt::shellQuoted(program));
+    EXPECT_TRUE(result.ok()) << vt::systemPython() + " is missing or failed: " << program;
     std::vector<std::string> printed;
     std::istringstream output(result.output);
     for (std::string line; std::getline(output, line);)

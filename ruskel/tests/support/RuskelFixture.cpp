@@ -19,6 +19,7 @@ namespace vantorel::ruskel::testing {
 
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
+using vantorel::testing::systemPython;
 using toolkit::String;
 
 namespace {
@@ -65,7 +66,7 @@ std::string RuskelFixture::storePackage(const std::string& name, const std::stri
     twx::TwxTwzConverter converter;
     EXPECT_TRUE(converter.exportStore(options, store));
     if (!mapPdf.empty()) {
-        const auto added = runCommand("python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"a\").write("
+        const auto added = runCommand(systemPython() + " -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"a\").write("
                                       "sys.argv[2], \"map.pdf\")' " +
                                       shellQuoted(path) + " " + shellQuoted(mapPdf) + " 2>&1");
         EXPECT_TRUE(added.ok()) << added.output;

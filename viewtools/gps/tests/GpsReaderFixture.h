@@ -54,7 +54,7 @@ inline std::vector<TalkerSentence> pynmea2Sentences(const std::vector<std::strin
         "            back = pynmea2.parse(str(m))\n"
         "            print(talker, m.sentence_type, str(m))\n"
         "            print('%.9f %.9f %s' % (back.latitude, back.longitude, getattr(back, 'altitude', 0)))\n";
-    std::string command = "/usr/bin/python3 -c " + testing::shellQuoted(script);
+    std::string command = testing::systemPython() + " -c " + testing::shellQuoted(script);
     for (const std::string& talker : talkers)
         command += " " + testing::shellQuoted(talker);
     const testing::CommandResult oracle = testing::runCommand(command + " 2>&1");

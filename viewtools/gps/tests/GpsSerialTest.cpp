@@ -464,7 +464,7 @@ TEST_F(GpsReaderTest, StopsWhileTheDeviceKeepsTalking) {
 }
 
 TEST_F(GpsReaderTest, AgreesWithPynmea2AcrossHemispheres) {
-    const std::string python = "/usr/bin/python3";
+    const std::string python = vantorel::testing::systemPython();
     ASSERT_TRUE(vantorel::testing::toolAvailable(python)) << vantorel::testing::missingTool("python3");
     const struct {
         int32_t filter;
