@@ -116,6 +116,11 @@ public:
         // a shift on every reading.
         bool hasTowgs84 = false;
         double towgs84[7] = {};
+        // The system's own authority and code ("EPSG:2326"), as its WKT
+        // writes them; empty without one. Read when the definition was
+        // read, so that the cache tells most systems of one PROJ text apart
+        // without writing their WKT.
+        String authorityCode;
 
     protected:
         void destroy() override;

@@ -222,6 +222,7 @@ private:
     bool heldAsWkt2() const;
     void readEllipsoid();
     void readZoneKind();
+    void readAuthorityCode();
     void attachShift();
     bool shiftSearchFindsNothing() const;
     void makeProj4();
@@ -328,6 +329,7 @@ CoordSys::Cs* Parser::parse(String& error) {
     cs_->isGeographic = srs_->IsGeographic();
     cs_->isLocal = local;
     cs_->isProjected = srs_->IsProjected();
+    readAuthorityCode();
     attachShift();
     if (local) {
         keepOnlyLocalParts();
@@ -406,6 +408,16 @@ bool Parser::readShift(Shift& shift) const {
 void Parser::copyGeographicPart() {
     geogcs_->CopyGeogCSFrom(srs_.get());
     geogcsShift_ = shift_;
+}
+
+// Read before the shift goes on: GDAL writes a system's authority with or
+// without one, and reads it from the system it holds without rebuilding it
+// only while no shift was attached since.
+void Parser::readAuthorityCode() {
+    const char* authority = srs_->GetAuthorityName(nullptr);
+    const char* code = srs_->GetAuthorityCode(nullptr);
+    if (authority && code)
+        cs_->authorityCode = String(authority) + ":" + code;
 }
 
 void Parser::attachShift() {
