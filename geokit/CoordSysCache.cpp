@@ -83,7 +83,7 @@ const String& CoordSysCache::identityLocked(const CoordSys::Cs& cs) {
     if (cs.identityMade_)
         return cs.identity_;
     std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-    String identity = cs.srs ? writtenForComparison(*cs.srs) : String();
+    String identity = cs.hasSrs() ? writtenForComparison(*cs.srs()) : String();
     // The geographic part as parsed may differ where the system does not
     // show it (an authalic sphere replaces the ellipsoid). Taken with its
     // shift attached, as every reader of it sees it.
