@@ -48,7 +48,7 @@ void selectListedText(wxControlWithItems* control, const wxString& text) {
 // when the text is no system.
 bool readInThroughCoordSys(const wxString& systemText, OGRSpatialReference& srs, bool& ownShift) {
     const geokit::CoordSys system(geokit::String(systemText.utf8_string()));
-    if (system.error() || !system.def() || !system.def()->srs)
+    if (system.error() || !system.def() || !system.def()->hasSrs())
         return false;
     const geokit::QuietGdal quiet;
     if (!readSystemText(srs, system.toWkt(true).c_str()))

@@ -25,7 +25,7 @@ CoordSys::Cs::~Cs() {
     if (geographic_.def && geographic_.def != this)
         geographic_.def->release();
     delete geogcs_;
-    delete srs;
+    delete srs_;
 }
 
 void CoordSys::Cs::makeProjection(const String& text) {
@@ -62,8 +62,29 @@ void CoordSys::Cs::destroy() {
 String CoordSys::Cs::name() const {
     if (!pageText.isEmpty())
         return pageText;
+    // The shift is no part of the name: a system whose shift waits keeps
+    // waiting.
     std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-    return srs ? systemName(*srs) : String();
+    return srs_ ? systemName(*srs_) : String();
+}
+
+OGRSpatialReference* CoordSys::Cs::srs() const {
+    std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+    if (srsShiftPending_) {
+        srsShiftPending_ = false;
+        QuietGdal quiet;
+        const double* s = srsShift_;
+        srs_->SetTOWGS84(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
+    }
+    return srs_;
+}
+
+void CoordSys::Cs::setSrs(OGRSpatialReference* srs, const double* pendingShift) {
+    delete srs_;
+    srs_ = srs;
+    srsShiftPending_ = srs && pendingShift;
+    if (srsShiftPending_)
+        std::copy(pendingShift, pendingShift + 7, srsShift_);
 }
 
 OGRSpatialReference* CoordSys::Cs::geographicSrs() const {
@@ -273,19 +294,15 @@ bool CoordSys::isSame(const CoordSys& other) const {
         def_->unit.factor() == other.def_->unit.factor() &&
         conversionTerms(def_->proj4) == conversionTerms(other.def_->proj4))
         return true;
-    const OGRSpatialReference* mine = def_ ? def_->srs : nullptr;
-    const OGRSpatialReference* theirs = other.def_ ? other.def_->srs : nullptr;
-    if (!mine || !theirs)
+    if (!def_ || !def_->hasSrs() || !other.def_ || !other.def_->hasSrs())
         return false;
-    if (mine == theirs)
-        return true;
     QuietGdal quiet;
     std::lock_guard<std::recursive_mutex> guard(sharedSrsLock());
-    return mine->IsSame(theirs) == 1;
+    return def_->srs()->IsSame(other.def_->srs()) == 1;
 }
 
 bool CoordSys::hasWgs84Shift() const {
-    if (!def_ || !def_->srs || def_->isLocal)
+    if (!def_ || !def_->hasSrs() || def_->isLocal)
         return false;
     return def_->hasTowgs84 || def_->datumName == "WGS_1984";
 }

@@ -70,8 +70,17 @@ public:
         // The parse's geographic part (owned from now on) and the shift to
         // attach to it (7 TOWGS84 terms, or null for none).
         void setGeographicSrs(OGRSpatialReference* geogcs, const double* shift);
-        // The system after every fix-up; null for page systems.
-        OGRSpatialReference* srs = nullptr;
+        // The system after every fix-up, with its WGS 84 shift; null for
+        // page systems. A shift the parse left for GDAL to attach (setSrs)
+        // goes on at the first call. Hold sharedSrsLock while reading it
+        // (this takes it too).
+        OGRSpatialReference* srs() const;
+        // Whether there is one (set once, by the parse), without reading it.
+        bool hasSrs() const { return srs_ != nullptr; }
+        // The parse's system (owned from now on) and the shift GDAL is to
+        // attach to it on its first reading (7 TOWGS84 terms, whose values
+        // as GDAL keeps them are towgs84 already), or null for none.
+        void setSrs(OGRSpatialReference* srs, const double* pendingShift);
         // The proj.4 definition transformations use; empty for local systems.
         String proj4;
         // Linear for projected and local systems, angular for geographic ones.
@@ -116,6 +125,11 @@ public:
         // a shift on every reading.
         bool hasTowgs84 = false;
         double towgs84[7] = {};
+        // The system's own authority and code ("EPSG:2326"), as its WKT
+        // writes them; empty without one. Read when the definition was
+        // read, so that the cache tells most systems of one PROJ text apart
+        // without writing their WKT.
+        String authorityCode;
 
     protected:
         void destroy() override;
@@ -137,6 +151,15 @@ public:
         const Geographic& geographicPart() const;
         mutable std::once_flag geographicMade_;
         mutable Geographic geographic_;
+
+        // The system; the shift the parse chose for a system read as it is
+        // from PROJ's database is attached on its first reading, as
+        // attaching one costs GDAL making a PROJ transformation executable,
+        // twice, and most systems are only converted (by proj4), named and
+        // compared. Guarded by sharedSrsLock.
+        OGRSpatialReference* srs_ = nullptr;
+        mutable bool srsShiftPending_ = false;
+        double srsShift_[7] = {};
 
         // The geographic part; the shift the parse chose for it is attached
         // on its first use, as attaching one costs GDAL rebuilding the

@@ -71,6 +71,10 @@ int CoordSysCache::compare(const void* probe, const void* item) {
         return a.unit.factor() < b.unit.factor() ? -1 : 1;
     if (const int byShift = compareShifts(a, b))
         return byShift;
+    // Equal identities name the same authority code: comparing the codes
+    // first spares writing the WKT of systems that differ in their code.
+    if (const int byCode = std::strcmp(a.authorityCode.c_str(), b.authorityCode.c_str()))
+        return byCode < 0 ? -1 : 1;
     const int byIdentity = identityLocked(a).compare(identityLocked(b));
     return byIdentity < 0 ? -1 : byIdentity > 0;
 }
@@ -79,7 +83,7 @@ const String& CoordSysCache::identityLocked(const CoordSys::Cs& cs) {
     if (cs.identityMade_)
         return cs.identity_;
     std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-    String identity = cs.srs ? writtenForComparison(*cs.srs) : String();
+    String identity = cs.hasSrs() ? writtenForComparison(*cs.srs()) : String();
     // The geographic part as parsed may differ where the system does not
     // show it (an authalic sphere replaces the ellipsoid). Taken with its
     // shift attached, as every reader of it sees it.

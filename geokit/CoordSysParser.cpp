@@ -3,6 +3,7 @@
 #include "geokit/CoordSysGdal.h"
 #include "geokit/CoordSysSupport.h"
 #include "geokit/ProjCrs.h"
+#include "geokit/ShiftedProjText.h"
 #include "geokit/SystemTextReader.h"
 #include "toolkit/wkt/WktCoordSys.h"
 
@@ -222,9 +223,14 @@ private:
     bool heldAsWkt2() const;
     void readEllipsoid();
     void readZoneKind();
+    void readAuthorityCode();
     void attachShift();
+    bool shiftMayWait() const;
+    void attachChosenShift();
     bool shiftSearchFindsNothing() const;
     void makeProj4();
+    std::string exportProj4(bool searchShift) const;
+    bool isCodeText() const;
     bool readFromDatabaseAsIs() const;
     void makeProjection();
     void keepOnlyLocalParts();
@@ -254,6 +260,9 @@ private:
     std::string projcsCode_;
     // Whether a fix-up changed the system GDAL read, or its PROJ text.
     bool rewritten_ = false;
+    // Whether the chosen shift waits for GDAL to attach it on the system's
+    // first reading (CoordSys::Cs::srs).
+    bool shiftWaits_ = false;
 };
 
 CoordSys::Cs* Parser::parse(String& error) {
@@ -328,6 +337,7 @@ CoordSys::Cs* Parser::parse(String& error) {
     cs_->isGeographic = srs_->IsGeographic();
     cs_->isLocal = local;
     cs_->isProjected = srs_->IsProjected();
+    readAuthorityCode();
     attachShift();
     if (local) {
         keepOnlyLocalParts();
@@ -335,7 +345,7 @@ CoordSys::Cs* Parser::parse(String& error) {
         makeProj4();
         makeProjection();
     }
-    cs_->srs = srs_.release();
+    cs_->setSrs(srs_.release(), shiftWaits_ ? shift_->data() : nullptr);
     // A local system's part gets no shift.
     const bool geographicShift = !local && geogcsShift_;
     cs_->setGeographicSrs(geogcs_.release(), geographicShift ? geogcsShift_->data() : nullptr);
@@ -408,9 +418,40 @@ void Parser::copyGeographicPart() {
     geogcsShift_ = shift_;
 }
 
+// Read before the shift goes on: GDAL writes a system's authority with or
+// without one, and reads it from the system it holds without rebuilding it
+// only while no shift was attached since.
+void Parser::readAuthorityCode() {
+    const char* authority = srs_->GetAuthorityName(nullptr);
+    const char* code = srs_->GetAuthorityCode(nullptr);
+    if (authority && code)
+        cs_->authorityCode = String(authority) + ":" + code;
+}
+
 void Parser::attachShift() {
     if (srs_->IsLocal())
         return;
+    if (shift_ && shiftMayWait()) {
+        // Kept as GDAL keeps an attached shift, so that equal systems
+        // compare equal whichever way their shift came.
+        shiftAsGdalKeepsIt(shift_->data(), cs_->towgs84);
+        cs_->hasTowgs84 = true;
+        shiftWaits_ = true;
+        return;
+    }
+    attachChosenShift();
+}
+
+// A two-dimensional projected or geographic system read as it is from
+// PROJ's database, the domain where ShiftedProjText gives GDAL's own
+// results: its chosen shift may wait.
+bool Parser::shiftMayWait() const {
+    return !retry_ && !rewritten_ && isCodeText() && (srs_->IsProjected() || srs_->IsGeographic()) &&
+           !srs_->IsCompound() && srs_->GetAxesCount() == 2;
+}
+
+void Parser::attachChosenShift() {
+    shiftWaits_ = false;
     if (shift_) {
         const Shift& s = *shift_;
         if (srs_->SetTOWGS84(s[0], s[1], s[2], s[3], s[4], s[5], s[6]) == OGRERR_NONE) {
@@ -621,16 +662,33 @@ bool Parser::shiftSearchFindsNothing() const {
     return authority && code && !datumMayShiftToWgs84(authority, code, srs_->GetAuthorityName(nullptr));
 }
 
-void Parser::makeProj4() {
+std::string Parser::exportProj4(bool searchShift) const {
     char* proj4 = nullptr;
-    if (shiftSearchFindsNothing()) {
-        const ThreadGdalOption noSearch("OSR_ADD_TOWGS84_ON_EXPORT_TO_PROJ4", "NO");
+    if (searchShift) {
         srs_->exportToProj4(&proj4);
     } else {
+        const ThreadGdalOption noSearch("OSR_ADD_TOWGS84_ON_EXPORT_TO_PROJ4", "NO");
         srs_->exportToProj4(&proj4);
     }
-    cs_->proj4 = proj4 ? proj4 : "";
+    std::string text = proj4 ? proj4 : "";
     CPLFree(proj4);
+    return text;
+}
+
+void Parser::makeProj4() {
+    if (shiftWaits_) {
+        // The text GDAL writes once the shift is on; should the text
+        // without it be no text of a datum, GDAL attaches the shift now.
+        std::string shifted;
+        if (projTextWithShift(exportProj4(false), cs_->towgs84, shifted)) {
+            cs_->proj4 = shifted;
+        } else {
+            attachChosenShift();
+            cs_->proj4 = exportProj4(true);
+        }
+    } else {
+        cs_->proj4 = exportProj4(!shiftSearchFindsNothing());
+    }
     if (cs_->isProjected) {
         const bool lv03 = projcsCode_ == kSwissLv03Code;
         const bool lv95 = projcsCode_ == kSwissLv95Code;
@@ -662,8 +720,11 @@ void Parser::makeProj4() {
 // such a definition is valid without its PROJ system being made first:
 // making it is most of the cost of reading a code.
 bool Parser::readFromDatabaseAsIs() const {
-    if (retry_ || rewritten_ || !(cs_->isProjected || cs_->isGeographic))
-        return false;
+    return !retry_ && !rewritten_ && (cs_->isProjected || cs_->isGeographic) && isCodeText();
+}
+
+// An "EPSG:" code and nothing else but white space around it.
+bool Parser::isCodeText() const {
     const size_t start = upperText_.find_first_not_of(kTextWhiteSpace);
     if (start == std::string::npos || upperText_.compare(start, 5, "EPSG:") != 0)
         return false;

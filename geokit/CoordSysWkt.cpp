@@ -19,7 +19,7 @@ namespace {
 // A copy of the system for output: authalic projections show the ellipsoid
 // as parsed.
 std::unique_ptr<OGRSpatialReference> outputClone(const CoordSys::Cs& cs) {
-    std::unique_ptr<OGRSpatialReference> clone(cs.srs->Clone());
+    std::unique_ptr<OGRSpatialReference> clone(cs.srs()->Clone());
     clone->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     const OGRSpatialReference* geogcs = cs.geographicSrs();
     if (clone->IsProjected() && geogcs && isAuthalicProjection(clone->GetAttrValue("PROJCS|PROJECTION"))) {
@@ -151,7 +151,7 @@ ExportCopy exportCopy(const CoordSys::Cs* def) {
         copy.instead = String(notValidText());
     } else if (!def->pageText.isEmpty()) {
         copy.instead = def->pageText;
-    } else if (!def->srs) {
+    } else if (!def->hasSrs()) {
         copy.instead = String(kPdfText);
     } else {
         {
@@ -166,7 +166,7 @@ ExportCopy exportCopy(const CoordSys::Cs* def) {
 } // namespace
 
 String CoordSys::toWkt(bool pretty) const {
-    if (!def_ || !def_->pageText.isEmpty() || !def_->srs)
+    if (!def_ || !def_->pageText.isEmpty() || !def_->hasSrs())
         return exportCopy(def_).instead;
     const int form = pretty ? 1 : 0;
     std::call_once(def_->wktMade_[form], [&] {

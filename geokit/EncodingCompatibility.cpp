@@ -62,12 +62,13 @@ CompatibilityFacts factsOf(const CoordSys& system) {
     {
         std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
         double shift[kShiftParameters];
-        if (def.srs->GetTOWGS84(shift, kShiftParameters) == OGRERR_NONE) {
+        const OGRSpatialReference& srs = *def.srs();
+        if (srs.GetTOWGS84(shift, kShiftParameters) == OGRERR_NONE) {
             facts.shiftCount = kShiftTranslations;
             for (int i = kShiftTranslations; i < kShiftParameters; ++i)
                 facts.shiftCount += std::fabs(shift[i]) > kNegligibleShiftParameter ? 1 : 0;
         }
-        facts.primeMeridian = def.srs->GetPrimeMeridian();
+        facts.primeMeridian = srs.GetPrimeMeridian();
     }
     if (def.isProjected)
         facts.unitOk = def.unit == toolkit::Unit::meter() || def.unit == toolkit::Unit::foot() ||

@@ -81,11 +81,11 @@ class GridProjections {
 public:
     explicit GridProjections(const CoordSys& geographic) : system_(geographic) {
         const CoordSys::Cs* def = geographic.def();
-        if (!def || !def->srs)
+        if (!def || !def->hasSrs())
             return;
         {
             std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-            primeMeridian_ = def->srs->GetPrimeMeridian();
+            primeMeridian_ = def->srs()->GetPrimeMeridian();
         }
         known_ = std::isfinite(primeMeridian_);
         series_.emplace(def->semiMajor, def->flattening, kUtmScale);
@@ -277,7 +277,7 @@ yanal::Point ownPoint(double degreesPerUnit, double eastOfPrimeMeridian, double 
 // of nothing, to WGS 84: its points go to WGS 84 without any change of
 // datum.
 bool onWgs84WithoutShift(const CoordSys::Cs& def) {
-    if (!def.srs || def.pivotViaWgs84 || def.datumName != "WGS_1984")
+    if (!def.hasSrs() || def.pivotViaWgs84 || def.datumName != "WGS_1984")
         return false;
     for (double term : def.towgs84)
         if (def.hasTowgs84 && term != 0)
@@ -463,11 +463,11 @@ bool utmZoneOn(const CoordSys& projected, const CoordSys& geographic, GridZone& 
     double centralMeridian, falseNorthing;
     {
         std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-        const OGRSpatialReference& srs = *def->srs;
+        const OGRSpatialReference& srs = *def->srs();
         const char* method = srs.GetAttrValue("PROJCS|PROJECTION");
         auto parameter = [&srs](const char* name) { return srs.GetNormProjParm(name, std::nan("")); };
         if (!method || std::strcmp(method, SRS_PT_TRANSVERSE_MERCATOR) != 0 || srs.GetLinearUnits() != 1 ||
-            srs.GetPrimeMeridian() != 0 || geographicDef->srs->GetPrimeMeridian() != 0 ||
+            srs.GetPrimeMeridian() != 0 || geographicDef->srs()->GetPrimeMeridian() != 0 ||
             parameter(SRS_PP_LATITUDE_OF_ORIGIN) != 0 || parameter(SRS_PP_SCALE_FACTOR) != kUtmScale ||
             parameter(SRS_PP_FALSE_EASTING) != kUtmFalseEasting)
             return false;

@@ -46,7 +46,7 @@ bool sameUnitSize(double factor, double expected) { return std::fabs(factor - ex
 // the copy is ours to change and read.
 SrsPtr spatialReferenceCopy(const geokit::CoordSys& system) {
     std::lock_guard<std::recursive_mutex> guard(geokit::CoordSys::sharedSrsLock());
-    return SrsPtr(system.def() && system.def()->srs ? system.def()->srs->Clone() : nullptr);
+    return SrsPtr(system.def() && system.def()->hasSrs() ? system.def()->srs()->Clone() : nullptr);
 }
 
 void putText(CosDoc doc, CosObj dictionary, const char* key, const String& text) {

@@ -228,10 +228,11 @@ TEST(CoordSysCache, ThreadsMakingAndDroppingTheSameTextsGetWholeDefinitions) {
     }
 }
 
-// A system's geographic part gets the shift its parse chose on first use:
-// threads asking for it at once, through the part itself, its WKT and a
-// conversion's engine, all see it with that shift.
-TEST(CoordSysCache, ThreadsTakingAFreshGeographicPartAllSeeItsShift) {
+// A system read from an EPSG code, and its geographic part, get the shift
+// the parse chose on their first use: threads asking for them at once,
+// through the part itself, the system's WKT and its ESRI WKT, all see them
+// with that shift.
+TEST(CoordSysCache, ThreadsTakingAFreshSystemOrGeographicPartAllSeeItsShift) {
     const char* const codes[] = {"EPSG:2074", "EPSG:2164", "EPSG:2215", "EPSG:2326", "EPSG:2394", "EPSG:2429"};
     std::vector<CoordSys> systems;
     for (const char* code : codes) {
@@ -239,21 +240,22 @@ TEST(CoordSysCache, ThreadsTakingAFreshGeographicPartAllSeeItsShift) {
         ASSERT_EQ(systems.back().error(), nullptr) << code;
         ASSERT_TRUE(systems.back().def()->hasTowgs84) << code;
     }
+    auto textsOf = [](const CoordSys& system) {
+        return std::vector<std::string>{system.geographic().toWkt().toStdString(), system.toWkt().toStdString(),
+                                        system.toEsriWkt().toStdString()};
+    };
     constexpr int kThreads = 4;
-    std::vector<std::vector<std::string>> seen(kThreads);
+    std::vector<std::vector<std::vector<std::string>>> seen(kThreads);
     runAtOnce(kThreads, [&](int t) {
         for (size_t k = 0; k < systems.size(); ++k) {
             // Each thread starts at another system.
-            const CoordSys& system = systems[(k + size_t(t)) % systems.size()];
-            std::string texts = system.geographic().toWkt().toStdString();
-            texts += "|" + system.toEsriWkt().toStdString();
-            seen[size_t(t)].push_back(texts);
+            seen[size_t(t)].push_back(textsOf(systems[(k + size_t(t)) % systems.size()]));
         }
     });
     for (size_t k = 0; k < systems.size(); ++k) {
-        const std::string expected =
-            systems[k].geographic().toWkt().toStdString() + "|" + systems[k].toEsriWkt().toStdString();
-        EXPECT_NE(expected.find("TOWGS84["), std::string::npos) << codes[k];
+        const std::vector<std::string> expected = textsOf(systems[k]);
+        for (const std::string& text : expected)
+            EXPECT_NE(text.find("TOWGS84["), std::string::npos) << codes[k] << ": " << text;
         for (int t = 0; t < kThreads; ++t)
             EXPECT_EQ(seen[size_t(t)][(k + systems.size() - size_t(t) % systems.size()) % systems.size()], expected)
                 << codes[k] << " in thread " << t;

@@ -15,12 +15,16 @@
 #include "testsupport/KeptText.h"
 #include "testsupport/TempFolder.h"
 
+#include <cpl_conv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -396,6 +400,39 @@ TEST_F(CoordSysSampleCodesTest, ProjDefinitionsStateGdalsParameters) {
         } else {
             EXPECT_EQ(words["proj"], "longlat") << proj4;
         }
+    }
+}
+
+// A code's shift waits for GDAL to attach it until the system itself is
+// read: the shift and PROJ definition made without GDAL are those GDAL
+// gives for the system once it carries the shift.
+TEST_F(CoordSysSampleCodesTest, ShiftAndProjDefinitionAreGdalsForTheSystemHeld) {
+    for (int code : vantorel::testing::kEpsgSampleCodes) {
+        SCOPED_TRACE(codeText(code));
+        const CoordSys system(codeText(code).c_str());
+        ASSERT_EQ(system.error(), nullptr);
+        const CoordSys::Cs& def = *system.def();
+        std::string gdalProj4;
+        double gdalShift[7] = {};
+        bool gdalHasShift = false;
+        {
+            std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
+            char* text = nullptr;
+            def.srs()->exportToProj4(&text);
+            gdalProj4 = text ? text : "";
+            CPLFree(text);
+            gdalHasShift = def.srs()->GetTOWGS84(gdalShift, 7) == OGRERR_NONE;
+        }
+        std::string ours = def.proj4.toStdString();
+        // Oblique Mercator systems convert without the origin's offset,
+        // which GDAL's text leaves to the method's parameters.
+        if (def.noUoff && gdalProj4.find("+no_uoff") == std::string::npos)
+            ours.replace(ours.find(" +no_uoff"), 9, "");
+        EXPECT_EQ(ours, gdalProj4);
+        ASSERT_EQ(def.hasTowgs84, gdalHasShift);
+        for (int i = 0; def.hasTowgs84 && i < 7; ++i)
+            EXPECT_EQ(std::memcmp(&def.towgs84[i], &gdalShift[i], sizeof(double)), 0)
+                << "term " << i << ": " << def.towgs84[i] << " against GDAL's " << gdalShift[i];
     }
 }
 
