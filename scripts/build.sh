@@ -9,7 +9,8 @@
 #            warnings do not stop it unless asked for (./test.sh asks)
 #   fuzzer   clang's libFuzzer programs (see scripts/fuzz.sh)
 # Usage: scripts/build.sh KIND [ninja targets...]
-# VANTOREL_JOBS sets the number of parallel jobs (default: every core).
+# VANTOREL_JOBS sets the number of parallel jobs (default: two more than
+# the cores this may run on, as Ninja's own default).
 # VANTOREL_WERROR=ON|OFF decides whether a warning in our own code stops the
 # build (CMake option VANTOREL_WERROR; GCC builds). Unset, a folder configured
 # now gets ON, but for release (OFF: a user's build must not stop on what a
@@ -95,6 +96,12 @@ else
 fi
 # Ninja's progress line with the time spent so far.
 export NINJA_STATUS=${NINJA_STATUS:-"[%f/%t %es] "}
-jobs=${VANTOREL_JOBS:-$(nproc)}
+# Two jobs more than cores: a job waiting on the disk leaves its core to
+# another, and on a machine shared with other work each runnable process
+# gets about an equal part of a core, so that the build's part grows with
+# its jobs (two jobs beside two busy loops on two cores had half of them,
+# four jobs two thirds). A unity compile of the sanitizer build peaks at
+# about 0.6 GB.
+jobs=${VANTOREL_JOBS:-$(($(nproc) + 2))}
 echo "Building build/$kind with $jobs parallel jobs"
 cmake --build "$dir" -j "$jobs" ${1:+--target "$@"}
