@@ -74,15 +74,16 @@ void Twixie::setNewBuiltIns() {
     // has its own (the store's) looked up once for both.
     const String storeUser = getUser();
     const String timestamp = nowTimestamp();
-    setBuiltInValue(builtIn().timestamp, timestamp);
+    const bool stamped = setBuiltInValue(builtIn().timestamp, timestamp);
     clearRevisions();
     addRevision(TwxRevision(id_, timestamp, storeUser));
     if (!storeUser.isEmpty())
         addRevisionForUser(loginName());
     setBuiltInValue(builtIn().user, loginName());
     // Usually the same second as the time stamp's revision, and then ignored
-    // (a revision of the same time text as one held always is).
-    const String modified = getTimestamp();
+    // (a revision of the same time text as one held always is). The markup's
+    // own time stamp, once set, is the one it reads back.
+    const String modified = stamped ? timestamp : getTimestamp();
     if (modified != timestamp)
         addRevision(TwxRevision(id_, modified, getUser()));
 }
@@ -168,8 +169,8 @@ String Twixie::builtInValue(const String& field) const {
     return value;
 }
 
-void Twixie::setBuiltInValue(const String& field, const String& value) {
-    setValue(builtIn().schema, field, value);
+bool Twixie::setBuiltInValue(const String& field, const String& value) {
+    return setValue(builtIn().schema, field, value);
 }
 
 String Twixie::getUser() const {

@@ -118,7 +118,8 @@ private:
     // The time stamp, user and first revision of a new markup.
     void setNewBuiltIns();
     toolkit::String builtInValue(const toolkit::String& field) const;
-    void setBuiltInValue(const toolkit::String& field, const toolkit::String& value);
+    // False when the field refuses the value.
+    bool setBuiltInValue(const toolkit::String& field, const toolkit::String& value);
     int64_t modifiedTime() const;
     void copyTags(const Twixie& other);
     // Takes the id, telling the indexes that hold the markup when it is
