@@ -75,6 +75,21 @@ void forEachTuple(std::string_view text, Visit&& visit) {
     }
 }
 
+// How many tuples forEachTuple finds in text: a reader makes room for them
+// all at once, rather than growing the array by doubling, which copies it
+// at every step and leaves up to half of its room unused for as long as
+// the markup lives.
+uint32_t tupleCount(std::string_view text) {
+    uint64_t count = 0;
+    bool inTuple = false;
+    for (const char c : text) {
+        const bool space = isXmlSpace(c);
+        count += !space && !inTuple;
+        inTuple = !space;
+    }
+    return uint32_t(std::min<uint64_t>(count, TwxCoordArray::kMaxCoords));
+}
+
 // The text of an element's `coordinates` child; empty when it has none.
 // storage may hold it.
 template <class Element>
@@ -116,6 +131,9 @@ std::string excerptOf(std::string_view text) {
 std::string readTuples(const char* kind, std::string_view text, bool firstOnly, TwxCoordCollection& coordinates,
                        bool& empty) {
     std::string_view unreadable;
+    // Without room the array grows as it goes.
+    if (!firstOnly)
+        coordinates.reserve(tupleCount(text));
     forEachTuple(text, [&](const char* first, const char* last) {
         TwxCoord coord;
         if (readCoordRange(first, last, coord))
@@ -166,8 +184,11 @@ TwxXmlConverter::PlacemarkGeometry polygonOf(std::string_view ringText) {
         return result;
     TwxCoordCollection& coordinates = result.geometry->coordinates();
     const TwxCoord first = *coordinates.itemAt(0);
-    if (!coordinates.itemAt(coordinates.count() - 1)->equals(first))
+    if (!coordinates.itemAt(coordinates.count() - 1)->equals(first)) {
+        // Room for exactly the closing coordinate (growing would double it).
+        coordinates.reserve(coordinates.count() + 1);
         appendOrThrow(coordinates, first);
+    }
     return result;
 }
 
