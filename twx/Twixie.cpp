@@ -37,9 +37,30 @@ const BuiltInNames& builtIn() {
 
 const char* const kUuidReferencePrefix = "#TWXUUID-";
 
-// The markup reference of a store record: "#" and its id text.
+// How many references localReference keeps per thread: a read gives its
+// markups a few styles and systems, in turn.
+constexpr size_t kRememberedReferences = 4;
+
+// The markup reference of a store record: "#" and its id text. The last few
+// made on this thread are handed out again (sharing their text), so that
+// the markups of one style or system share one reference text instead of
+// holding one each.
 String localReference(const String& id) {
-    return "#" + id;
+    struct Remembered {
+        String id;
+        String reference;
+    };
+    thread_local Remembered remembered[kRememberedReferences];
+    thread_local size_t next = 0;
+    for (const Remembered& entry : remembered) {
+        if (!entry.reference.isEmpty() && entry.id == id)
+            return entry.reference;
+    }
+    Remembered& entry = remembered[next];
+    next = (next + 1) % kRememberedReferences;
+    entry.id = id;
+    entry.reference = "#" + id;
+    return entry.reference;
 }
 
 // The login name, read once: every new markup carries it, and looking it up
