@@ -80,27 +80,31 @@ const TwxPoint& sharedEmptyPoint() {
 Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
     // The markup's own id: no index holds the markup yet, so only the value
     // is written.
-    setBuiltInValue(builtIn().id, id_.toText());
+    TwxSchemaData& record = builtInRecord();
+    setBuiltInValue(record, builtIn().id, id_.toText());
     if (isNew)
-        setNewBuiltIns();
+        setNewBuiltIns(record, getUser());
 }
 
 Twixie::Twixie(TwxStore* store, IdSetLast) : TwxDataContainer(store) {
-    setNewBuiltIns();
-    setBuiltInValue(builtIn().id, id_.toText());
+    // The user is read while the markup holds no record: straight from the
+    // store.
+    const String storeUser = getUser();
+    TwxSchemaData& record = builtInRecord();
+    setNewBuiltIns(record, storeUser);
+    setBuiltInValue(record, builtIn().id, id_.toText());
 }
 
-void Twixie::setNewBuiltIns() {
+void Twixie::setNewBuiltIns(TwxSchemaData& record, const String& storeUser) {
     // setTimestamp, then setUser, with the user the markup reads before it
     // has its own (the store's) looked up once for both.
-    const String storeUser = getUser();
     const String timestamp = nowTimestamp();
-    const bool stamped = setBuiltInValue(builtIn().timestamp, timestamp);
+    const bool stamped = setBuiltInValue(record, builtIn().timestamp, timestamp);
     clearRevisions();
     addRevision(TwxRevision(id_, timestamp, storeUser));
     if (!storeUser.isEmpty())
         addRevisionForUser(loginName());
-    setBuiltInValue(builtIn().user, loginName());
+    setBuiltInValue(record, builtIn().user, loginName());
     // Usually the same second as the time stamp's revision, and then ignored
     // (a revision of the same time text as one held always is). The markup's
     // own time stamp, once set, is the one it reads back.
@@ -192,6 +196,14 @@ String Twixie::builtInValue(const String& field) const {
 
 bool Twixie::setBuiltInValue(const String& field, const String& value) {
     return setValue(builtIn().schema, field, value);
+}
+
+TwxSchemaData& Twixie::builtInRecord() {
+    return *getOrAddSchemaData(builtIn().schema);
+}
+
+bool Twixie::setBuiltInValue(TwxSchemaData& record, const String& field, const String& value) {
+    return record.setValue(TwxDataValue{0, value}, field);
 }
 
 String Twixie::getUser() const {

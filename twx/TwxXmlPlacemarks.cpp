@@ -75,19 +75,30 @@ void forEachTuple(std::string_view text, Visit&& visit) {
     }
 }
 
-// How many tuples forEachTuple finds in text: a reader makes room for them
-// all at once, rather than growing the array by doubling, which copies it
-// at every step and leaves up to half of its room unused for as long as
-// the markup lives.
-uint32_t tupleCount(std::string_view text) {
-    uint64_t count = 0;
-    bool inTuple = false;
-    for (const char c : text) {
-        const bool space = isXmlSpace(c);
-        count += !space && !inTuple;
-        inTuple = !space;
+// The coordinates of a line or ring are read into this thread's scratch
+// array first and then copied into an array of their exact size: growing the
+// geometry's own array by doubling copied it at every step and left up to
+// half of its room unused for as long as the markup lives. The scratch keeps
+// its room for the next geometry unless it grew past this many coordinates.
+constexpr size_t kKeptScratchCoords = size_t(1) << 16;
+
+std::vector<TwxCoord>& coordScratch() {
+    thread_local std::vector<TwxCoord> scratch;
+    return scratch;
+}
+
+// Copies the scratch's coordinates into coordinates (reserved to their
+// count), then empties the scratch.
+void takeScratch(std::vector<TwxCoord>& scratch, TwxCoordCollection& coordinates) {
+    if (scratch.size() > TwxCoordArray::kMaxCoords || !coordinates.reserve(uint32_t(scratch.size())))
+        throw std::bad_alloc();
+    for (const TwxCoord& coord : scratch) {
+        if (!appendCoord(coordinates, coord))
+            throw std::bad_alloc();
     }
-    return uint32_t(std::min<uint64_t>(count, TwxCoordArray::kMaxCoords));
+    scratch.clear();
+    if (scratch.capacity() > kKeptScratchCoords)
+        std::vector<TwxCoord>().swap(scratch);
 }
 
 // The text of an element's `coordinates` child; empty when it has none.
@@ -131,17 +142,22 @@ std::string excerptOf(std::string_view text) {
 std::string readTuples(const char* kind, std::string_view text, bool firstOnly, TwxCoordCollection& coordinates,
                        bool& empty) {
     std::string_view unreadable;
-    // Without room the array grows as it goes.
-    if (!firstOnly)
-        coordinates.reserve(tupleCount(text));
+    std::vector<TwxCoord>& scratch = coordScratch();
+    scratch.clear();
     forEachTuple(text, [&](const char* first, const char* last) {
         TwxCoord coord;
-        if (readCoordRange(first, last, coord))
+        if (!readCoordRange(first, last, coord)) {
+            if (unreadable.empty())
+                unreadable = std::string_view(first, size_t(last - first));
+        } else if (firstOnly) {
             appendOrThrow(coordinates, coord);
-        else if (unreadable.empty())
-            unreadable = std::string_view(first, size_t(last - first));
+        } else {
+            scratch.push_back(coord);
+        }
         return !firstOnly;
     });
+    if (!firstOnly)
+        takeScratch(scratch, coordinates);
     empty = coordinates.isEmpty();
     if (empty)
         return unreadable.empty() ? "empty " + std::string(kind)
