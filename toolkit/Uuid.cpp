@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/random.h>
 #include <sys/socket.h>
 
@@ -170,9 +171,11 @@ bool isHexDigit(uint32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The hexadecimal value of digits [start, start + count) of text, read up to
-// the first character that is not a hexadecimal digit.
-uint32_t hexGroup(const std::wstring& text, size_t start, size_t count) {
+// The hexadecimal value of digits [start, start + count) of text (the code
+// points of a text, or the bytes of an ASCII one), read up to the first
+// character that is not a hexadecimal digit.
+template <class Chars>
+uint32_t hexGroup(const Chars& text, size_t start, size_t count) {
     uint32_t value = 0;
     for (size_t i = start; i < start + count && isHexDigit(uint32_t(text[i])); ++i) {
         const uint32_t c = uint32_t(text[i]);
@@ -183,7 +186,8 @@ uint32_t hexGroup(const std::wstring& text, size_t start, size_t count) {
 
 // Reads the groups of the dashed (separator 1) or plain (separator 0) form
 // starting at offset.
-void readFullForm(const std::wstring& text, size_t offset, size_t separator, uint32_t& data1, uint16_t& data2,
+template <class Chars>
+void readFullForm(const Chars& text, size_t offset, size_t separator, uint32_t& data1, uint16_t& data2,
                   uint16_t& data3, uint8_t data4[8]) {
     size_t at = offset;
     data1 = hexGroup(text, at, 8);
@@ -197,6 +201,31 @@ void readFullForm(const std::wstring& text, size_t offset, size_t separator, uin
     at += 4 + separator;
     for (int i = 2; i < 8; ++i, at += 2)
         data4[i] = uint8_t(hexGroup(text, at, 2));
+}
+
+// Reads the forms Uuid::parse takes from the characters of a text into the
+// fields; false, the fields unchanged, for a text of another length.
+template <class Chars>
+bool readIdentifierForms(const Chars& chars, uint32_t& data1, uint16_t& data2, uint16_t& data3, uint8_t data4[8]) {
+    const size_t length = chars.size();
+    if (length == 36 || (length == 38 && chars[0] == '{')) {
+        readFullForm(chars, length == 38 ? 1 : 0, 1, data1, data2, data3, data4);
+    } else if (length == 32) {
+        readFullForm(chars, 0, 0, data1, data2, data3, data4);
+    } else if (length == 16 || (length == 18 && chars[0] == '0' && (chars[1] == 'x' || chars[1] == 'X'))) {
+        const size_t at = length - 16;
+        data1 = hexGroup(chars, at, 8);
+        data2 = uint16_t(hexGroup(chars, at + 8, 4));
+        data3 = uint16_t(hexGroup(chars, at + 12, 4));
+        std::memset(data4, 0, 8);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool isAsciiText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Made when the library loads, before other threads start, with its texts
@@ -331,20 +360,13 @@ void Uuid::updateText(int form) const {
 }
 
 bool Uuid::parse(const String& text, bool nullOnFailure) {
-    // Positions count characters.
-    const std::wstring chars = text.toWideString();
-    const size_t length = chars.size();
-    if (length == 36 || (length == 38 && chars[0] == L'{')) {
-        readFullForm(chars, length == 38 ? 1 : 0, 1, data1_, data2_, data3_, data4_);
-    } else if (length == 32) {
-        readFullForm(chars, 0, 0, data1_, data2_, data3_, data4_);
-    } else if (length == 16 || (length == 18 && chars[0] == L'0' && (chars[1] == L'x' || chars[1] == L'X'))) {
-        const size_t at = length - 16;
-        data1_ = hexGroup(chars, at, 8);
-        data2_ = uint16_t(hexGroup(chars, at + 8, 4));
-        data3_ = uint16_t(hexGroup(chars, at + 12, 4));
-        std::memset(data4_, 0, sizeof data4_);
-    } else {
+    // Positions count characters (up to the first NUL, where the text's code
+    // points end): an ASCII text, as identifiers are, is read from its bytes
+    // rather than converted to code points first.
+    const std::string_view bytes(text.c_str());
+    const bool read = isAsciiText(bytes) ? readIdentifierForms(bytes, data1_, data2_, data3_, data4_)
+                                         : readIdentifierForms(text.toWideString(), data1_, data2_, data3_, data4_);
+    if (!read) {
         if (nullOnFailure)
             setNull();
         unparsed_ = std::make_unique<std::string>(text.toStdString());

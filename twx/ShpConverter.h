@@ -231,7 +231,8 @@ public:
     // index, the field's name and the kind of its values (0 text, 1 other).
     struct PlainColumn {
         int column;
-        toolkit::String name;
+        // The form's field of the column.
+        const twx::TwxSchemaField* field;
         int32_t kind;
     };
     // The columns of table (null: none) that the form schemaId has, in table

@@ -179,24 +179,52 @@ void addFieldOnce(TwxSchema& schema, const String& name, int32_t type, const Str
         field.release();
 }
 
+// The bytes of a field of a record in the table's record buffer, as
+// DBFReadStringAttribute gives them (up to the first NUL, without leading
+// and trailing spaces), found in place: shapelib copies every field byte by
+// byte into its work buffer first, which cost a plain import as much as all
+// its own work on the values. False when the record cannot be read.
+bool fieldBytesInPlace(DBFHandle table, int record, int field, const char*& first, size_t& length) {
+    const char* row = DBFReadTuple(table, record);
+    if (!row)
+        return false;
+    const char* begin = row + table->panFieldOffset[field];
+    const size_t width = size_t(std::max(table->panFieldSize[field], 0));
+    const char* nul = static_cast<const char*>(std::memchr(begin, '\0', width));
+    const char* end = nul ? nul : begin + width;
+    while (begin < end && *begin == ' ')
+        ++begin;
+    // Text fields are padded with spaces to their width: the padding is
+    // passed eight bytes at a time.
+    static constexpr char kSpaces[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (end - begin >= 8 && std::memcmp(end - 8, kSpaces, 8) == 0)
+        end -= 8;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    first = begin;
+    length = size_t(end - begin);
+    return true;
+}
+
 } // namespace
 
 String ShpConverter::readText(DBFHandle table, int record, int field) const {
     if (!table || record < 0 || field < 0 || record >= DBFGetRecordCount(table) ||
         field >= DBFGetFieldCount(table))
         return String();
-    const char* raw = DBFReadStringAttribute(table, record, field);
-    if (!raw || !*raw)
+    const char* raw = nullptr;
+    size_t length = 0;
+    if (!fieldBytesInPlace(table, record, field, raw, length) || length == 0)
         return String();
-    const size_t length = std::char_traits<char>::length(raw);
     const int32_t codec = valueCodec(table);
     // Most values come back from decoding as they are: they are copied,
     // and only the others pay for a conversion.
     if (decodesToItself(codec, raw, length))
-        return String(raw);
+        return String(raw, unsigned(length));
     String text;
     if (!convertText(raw, length, codec, text))
-        throw common::AdHocException(undecodableTextMessage(table, record, field, raw).c_str());
+        throw common::AdHocException(
+            undecodableTextMessage(table, record, field, std::string(raw, length).c_str()).c_str());
     return text;
 }
 
@@ -572,8 +600,9 @@ std::vector<ShpConverter::PlainColumn> ShpConverter::preparePlainForm(const Stri
         readFieldInfo(table, column, name, width, decimals);
         if (!schema->hasField(name))
             continue;
-        const int32_t kind = schema->findField(name).type == TwxSchemaField::kString ? 0 : 1;
-        columns.push_back(PlainColumn{column, name, kind});
+        const TwxSchemaField& field = schema->findField(name);
+        const int32_t kind = field.type == TwxSchemaField::kString ? 0 : 1;
+        columns.push_back(PlainColumn{column, &field, kind});
     }
     return columns;
 }
@@ -582,7 +611,7 @@ void ShpConverter::applyPlainAttributes(const String& schemaId, const std::vecto
                                         Twixie& twixie, DBFHandle table, int record) {
     twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
     for (const PlainColumn& column : columns)
-        data->setValue(twx::TwxDataValue{column.kind, readText(table, record, column.column)}, column.name);
+        data->setFieldValue(*column.field, twx::TwxDataValue{column.kind, readText(table, record, column.column)});
 }
 
 void ShpConverter::addTwixiesToStore(ShpImportRecord& record, TwxStore& store) {

@@ -37,9 +37,30 @@ const BuiltInNames& builtIn() {
 
 const char* const kUuidReferencePrefix = "#TWXUUID-";
 
-// The markup reference of a store record: "#" and its id text.
+// How many references localReference keeps per thread: a read gives its
+// markups a few styles and systems, in turn.
+constexpr size_t kRememberedReferences = 4;
+
+// The markup reference of a store record: "#" and its id text. The last few
+// made on this thread are handed out again (sharing their text), so that
+// the markups of one style or system share one reference text instead of
+// holding one each.
 String localReference(const String& id) {
-    return "#" + id;
+    struct Remembered {
+        String id;
+        String reference;
+    };
+    thread_local Remembered remembered[kRememberedReferences];
+    thread_local size_t next = 0;
+    for (const Remembered& entry : remembered) {
+        if (!entry.reference.isEmpty() && entry.id == id)
+            return entry.reference;
+    }
+    Remembered& entry = remembered[next];
+    next = (next + 1) % kRememberedReferences;
+    entry.id = id;
+    entry.reference = "#" + id;
+    return entry.reference;
 }
 
 // The login name, read once: every new markup carries it, and looking it up
@@ -59,30 +80,35 @@ const TwxPoint& sharedEmptyPoint() {
 Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
     // The markup's own id: no index holds the markup yet, so only the value
     // is written.
-    setBuiltInValue(builtIn().id, id_.toText());
+    TwxSchemaData& record = builtInRecord();
+    setBuiltInValue(record, builtIn().id, id_.toText());
     if (isNew)
-        setNewBuiltIns();
+        setNewBuiltIns(record, getUser());
 }
 
 Twixie::Twixie(TwxStore* store, IdSetLast) : TwxDataContainer(store) {
-    setNewBuiltIns();
-    setBuiltInValue(builtIn().id, id_.toText());
+    // The user is read while the markup holds no record: straight from the
+    // store.
+    const String storeUser = getUser();
+    TwxSchemaData& record = builtInRecord();
+    setNewBuiltIns(record, storeUser);
+    setBuiltInValue(record, builtIn().id, id_.toText());
 }
 
-void Twixie::setNewBuiltIns() {
+void Twixie::setNewBuiltIns(TwxSchemaData& record, const String& storeUser) {
     // setTimestamp, then setUser, with the user the markup reads before it
     // has its own (the store's) looked up once for both.
-    const String storeUser = getUser();
     const String timestamp = nowTimestamp();
-    setBuiltInValue(builtIn().timestamp, timestamp);
+    const bool stamped = setBuiltInValue(record, builtIn().timestamp, timestamp);
     clearRevisions();
     addRevision(TwxRevision(id_, timestamp, storeUser));
     if (!storeUser.isEmpty())
         addRevisionForUser(loginName());
-    setBuiltInValue(builtIn().user, loginName());
+    setBuiltInValue(record, builtIn().user, loginName());
     // Usually the same second as the time stamp's revision, and then ignored
-    // (a revision of the same time text as one held always is).
-    const String modified = getTimestamp();
+    // (a revision of the same time text as one held always is). The markup's
+    // own time stamp, once set, is the one it reads back.
+    const String modified = stamped ? timestamp : getTimestamp();
     if (modified != timestamp)
         addRevision(TwxRevision(id_, modified, getUser()));
 }
@@ -168,8 +194,16 @@ String Twixie::builtInValue(const String& field) const {
     return value;
 }
 
-void Twixie::setBuiltInValue(const String& field, const String& value) {
-    setValue(builtIn().schema, field, value);
+bool Twixie::setBuiltInValue(const String& field, const String& value) {
+    return setValue(builtIn().schema, field, value);
+}
+
+TwxSchemaData& Twixie::builtInRecord() {
+    return *getOrAddSchemaData(builtIn().schema);
+}
+
+bool Twixie::setBuiltInValue(TwxSchemaData& record, const String& field, const String& value) {
+    return record.setValue(TwxDataValue{0, value}, field);
 }
 
 String Twixie::getUser() const {

@@ -115,10 +115,16 @@ public:
 private:
     struct IdSetLast {};
     Twixie(TwxStore* store, IdSetLast);
-    // The time stamp, user and first revision of a new markup.
-    void setNewBuiltIns();
+    // The time stamp, user and first revision of a new markup, set in its
+    // built-in record; storeUser is the user it reads before it has its own.
+    void setNewBuiltIns(TwxSchemaData& record, const toolkit::String& storeUser);
     toolkit::String builtInValue(const toolkit::String& field) const;
-    void setBuiltInValue(const toolkit::String& field, const toolkit::String& value);
+    // False when the field refuses the value.
+    bool setBuiltInValue(const toolkit::String& field, const toolkit::String& value);
+    // The record of the built-in values (made when missing), and a value set
+    // in it as setBuiltInValue sets it: a new markup sets several at once.
+    TwxSchemaData& builtInRecord();
+    static bool setBuiltInValue(TwxSchemaData& record, const toolkit::String& field, const toolkit::String& value);
     int64_t modifiedTime() const;
     void copyTags(const Twixie& other);
     // Takes the id, telling the indexes that hold the markup when it is

@@ -142,9 +142,13 @@ bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName)
     if (!field)
         throw TwxException(String(toolkit::translate("The field was not found in the schema")) + schemaUrl + ":" +
                            fieldName);
-    if (!field->acceptsValue(value.kind, value.text))
+    return setFieldValue(*field, value);
+}
+
+bool TwxSchemaData::setFieldValue(const TwxSchemaField& field, const TwxDataValue& value) {
+    if (!field.acceptsValue(value.kind, value.text))
         return false;
-    values_.replace(fieldName, new TwxDataValue(value));
+    values_.replace(field.name, new TwxDataValue(value));
     return true;
 }
 
@@ -325,6 +329,15 @@ TwxSchema& TwxDataContainer::ownSchemaToChange() {
 
 void TwxDataContainer::getValue(String& out, const String& schemaRef, const String& fieldName,
                                 const String& defaultValue) const {
+    if (schemaData_.count() == 0) {
+        // Nothing of this container's own to read (a new markup asks for
+        // the store's values this way): what the walk below ends with.
+        if (store_ && static_cast<const TwxDataContainer*>(store_) != this)
+            store_->getValue(out, schemaRef, fieldName, defaultValue);
+        else
+            out = defaultValue;
+        return;
+    }
     const TwxSchema* first = store_ ? store_->tableSchema(schemaRef) : nullptr;
     if (!first) {
         out = defaultValue;

@@ -107,6 +107,10 @@ public:
     // does not. Throws when the store lacks the schema or the schema
     // (with its bases) lacks the field.
     bool setValue(const TwxDataValue& value, const toolkit::String& fieldName);
+    // The same for a field the caller looked up in the record's schema (or
+    // one of its bases) before, so that a reader setting the same columns
+    // of many records finds each field once rather than once a value.
+    bool setFieldValue(const TwxSchemaField& field, const TwxDataValue& value);
     // The same inside a group, at any depth (the schema's own id as group
     // name writes the plain value). Throws when the group or its field is
     // missing.

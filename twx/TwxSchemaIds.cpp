@@ -15,7 +15,12 @@ namespace {
 // stands in the reference, without making a text of it.
 bool namesOneOf(const String& reference, std::initializer_list<const char*> ids) {
     const char* hash = std::strchr(reference.c_str(), '#');
+    const char first = hash ? hash[1] : reference.c_str()[0];
     for (const char* candidate : ids) {
+        // Most references asked about are a form's, whose id differs from
+        // the first character on: they are told apart without comparing.
+        if (first != candidate[0])
+            continue;
         if (hash ? std::strcmp(hash + 1, candidate) == 0 : reference == candidate)
             return true;
     }

@@ -75,6 +75,32 @@ void forEachTuple(std::string_view text, Visit&& visit) {
     }
 }
 
+// The coordinates of a line or ring are read into this thread's scratch
+// array first and then copied into an array of their exact size: growing the
+// geometry's own array by doubling copied it at every step and left up to
+// half of its room unused for as long as the markup lives. The scratch keeps
+// its room for the next geometry unless it grew past this many coordinates.
+constexpr size_t kKeptScratchCoords = size_t(1) << 16;
+
+std::vector<TwxCoord>& coordScratch() {
+    thread_local std::vector<TwxCoord> scratch;
+    return scratch;
+}
+
+// Copies the scratch's coordinates into coordinates (reserved to their
+// count), then empties the scratch.
+void takeScratch(std::vector<TwxCoord>& scratch, TwxCoordCollection& coordinates) {
+    if (scratch.size() > TwxCoordArray::kMaxCoords || !coordinates.reserve(uint32_t(scratch.size())))
+        throw std::bad_alloc();
+    for (const TwxCoord& coord : scratch) {
+        if (!appendCoord(coordinates, coord))
+            throw std::bad_alloc();
+    }
+    scratch.clear();
+    if (scratch.capacity() > kKeptScratchCoords)
+        std::vector<TwxCoord>().swap(scratch);
+}
+
 // The text of an element's `coordinates` child; empty when it has none.
 // storage may hold it.
 template <class Element>
@@ -116,14 +142,22 @@ std::string excerptOf(std::string_view text) {
 std::string readTuples(const char* kind, std::string_view text, bool firstOnly, TwxCoordCollection& coordinates,
                        bool& empty) {
     std::string_view unreadable;
+    std::vector<TwxCoord>& scratch = coordScratch();
+    scratch.clear();
     forEachTuple(text, [&](const char* first, const char* last) {
         TwxCoord coord;
-        if (readCoordRange(first, last, coord))
+        if (!readCoordRange(first, last, coord)) {
+            if (unreadable.empty())
+                unreadable = std::string_view(first, size_t(last - first));
+        } else if (firstOnly) {
             appendOrThrow(coordinates, coord);
-        else if (unreadable.empty())
-            unreadable = std::string_view(first, size_t(last - first));
+        } else {
+            scratch.push_back(coord);
+        }
         return !firstOnly;
     });
+    if (!firstOnly)
+        takeScratch(scratch, coordinates);
     empty = coordinates.isEmpty();
     if (empty)
         return unreadable.empty() ? "empty " + std::string(kind)
@@ -166,8 +200,11 @@ TwxXmlConverter::PlacemarkGeometry polygonOf(std::string_view ringText) {
         return result;
     TwxCoordCollection& coordinates = result.geometry->coordinates();
     const TwxCoord first = *coordinates.itemAt(0);
-    if (!coordinates.itemAt(coordinates.count() - 1)->equals(first))
+    if (!coordinates.itemAt(coordinates.count() - 1)->equals(first)) {
+        // Room for exactly the closing coordinate (growing would double it).
+        coordinates.reserve(coordinates.count() + 1);
         appendOrThrow(coordinates, first);
+    }
     return result;
 }
 

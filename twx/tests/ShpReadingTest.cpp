@@ -145,6 +145,60 @@ TEST(ShpTextDecoding, ATablesValuesReadAsTheConvertersDecodeThem) {
     }
 }
 
+// Field texts are found in the record itself: they are what shapelib's own
+// reading gives (up to the first NUL, without the spaces around the text)
+// for padded, blank, full-width and NUL-cut values of narrow and wide fields.
+TEST(ShpTextDecoding, FieldTextsFoundInTheRecordAreShapelibsTexts) {
+    TempFolder folder;
+    const std::string path = folder.pathOf("spaces.dbf");
+    const char* const texts[] = {"", " ", "   lead", "trail   ", "  both  ", "in side", "12345678", "a", "x\ty ",
+                                 "ab cd", "zz"};
+    const int nulCut = 9;     // "ab cd" becomes "ab\0cd"
+    const int nulFirst = 10;  // "zz" becomes "\0z"
+    {
+        DBFHandle table = DBFCreate(path.c_str());
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(DBFAddField(table, "SHORT", FTString, 8, 0), 0);
+        ASSERT_EQ(DBFAddField(table, "WIDE", FTString, 254, 0), 1);
+        int record = 0;
+        for (const char* text : texts) {
+            ASSERT_TRUE(DBFWriteStringAttribute(table, record, 0, text));
+            ASSERT_TRUE(DBFWriteStringAttribute(table, record, 1, text));
+            ++record;
+        }
+        DBFClose(table);
+    }
+    {
+        DBFHandle table = DBFOpen(path.c_str(), "rb");
+        ASSERT_NE(table, nullptr);
+        const auto fieldAt = [&](int record, int field) {
+            return std::streamoff(table->nHeaderLength) + std::streamoff(record) * table->nRecordLength +
+                   table->panFieldOffset[field];
+        };
+        const std::streamoff cut[] = {fieldAt(nulCut, 0) + 2, fieldAt(nulCut, 1) + 2, fieldAt(nulFirst, 0),
+                                      fieldAt(nulFirst, 1)};
+        DBFClose(table);
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (const std::streamoff at : cut) {
+            file.seekp(at);
+            file.put('\0');
+        }
+        ASSERT_TRUE(file.good());
+    }
+    ShpConverter converter;
+    converter.encoding = kUtf8;
+    DbfTable table = converter.openTable(String(path.c_str()));
+    ASSERT_TRUE(table);
+    for (int record = 0; record < DBFGetRecordCount(table.get()); ++record) {
+        for (int field = 0; field < 2; ++field) {
+            SCOPED_TRACE(std::to_string(record) + "/" + std::to_string(field) + ": \"" + texts[record] + "\"");
+            const std::string expected = DBFReadStringAttribute(table.get(), record, field);
+            // Every byte of the text, a NUL inside it too.
+            EXPECT_EQ(converter.readText(table.get(), record, field).toStdString(), expected);
+        }
+    }
+}
+
 // ---- Buffered reading -------------------------------------------------------------
 
 std::string randomBytes(size_t n, std::mt19937& random) {
