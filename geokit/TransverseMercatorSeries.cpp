@@ -63,13 +63,19 @@ bool TransverseMercatorSeries::forward(double centralMeridian, double latitude, 
     // sines and cosines of their doubles, from the same values.
     const double r2 = tauPrime * tauPrime + cosLambda * cosLambda;
     const double q = sinLambda / std::sqrt(r2);
-    const double xiPrime = std::atan2(tauPrime, cosLambda);
-    const double etaPrime = std::asinh(q);
+    const double coshEtaPrime = std::sqrt(1 + q * q);
+    // cos(lambda) is positive over the domain (the offset is at most 12
+    // degrees): the arctangent of the quotient is atan2's angle, without
+    // atan2's slower handling of every quadrant.
+    const double xiPrime = std::atan(tauPrime / cosLambda);
+    // asinh(q) as the C library works it out for such q (|q| < 0.21), from
+    // the square root needed below anyway.
+    const double etaPrime = std::copysign(std::log1p(std::fabs(q) + q * q / (1 + coshEtaPrime)), q);
     const double inverseR2 = 1 / r2;
     const double cos2Xi = (cosLambda * cosLambda - tauPrime * tauPrime) * inverseR2;
     const double sin2Xi = 2 * tauPrime * cosLambda * inverseR2;
     const double cosh2Eta = 1 + 2 * q * q;
-    const double sinh2Eta = 2 * q * std::sqrt(1 + q * q);
+    const double sinh2Eta = 2 * q * coshEtaPrime;
     // Clenshaw's sum of alpha_k sin(2k zeta') over complex zeta' = xi' + i eta'.
     const double ar = 2 * cos2Xi * cosh2Eta, ai = -2 * sin2Xi * sinh2Eta;
     double b0r = 0, b0i = 0, b1r = 0, b1i = 0;

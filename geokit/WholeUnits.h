@@ -7,7 +7,23 @@
 // value that close to a whole unit count as that unit. Texts that round
 // need none of this. Pure functions, safe from any thread.
 
+#include <cmath>
+
 namespace vantorel::geokit {
+
+// std::round's result (halfway cases away from zero, the sign of a zero
+// kept), worked out inline for values below 2^52 in magnitude and by
+// std::round for the rest: the grid references round several coordinates
+// on every cursor move, and the library call cost more than the rounding.
+inline double roundedToWhole(double value) {
+    if (!(std::fabs(value) < 4503599627370496.0))
+        return std::round(value);
+    // Truncated toward zero with the value's sign; the fraction left is
+    // exact.
+    const double whole = std::copysign(double(static_cast<long long>(value)), value);
+    const double fraction = value - whole;
+    return fraction >= 0.5 ? whole + 1 : fraction <= -0.5 ? whole - 1 : whole;
+}
 
 // How close, as a fraction of the text's unit, a value must be to a whole
 // unit to count as it: a micrometre for metre digits. Round trips through
