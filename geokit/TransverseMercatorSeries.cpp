@@ -13,19 +13,24 @@ constexpr double kSeriesRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr double kSeriesMaxFlattening = 1.0 / 150;
 
 // atanh(z) for |z| <= 0.12: z (1 + z^2/3 + ... + z^18/19); the next term is
-// below 1e-17 of the sum.
+// below 1e-17 of the sum. Summed in pairs of terms over powers of z^2
+// (Estrin's scheme) rather than term by term: the sum lies on the path of
+// every projected point, and pairs summed side by side wait on fewer
+// multiplications in turn.
 double smallAtanh(double z) {
-    const double z2 = z * z;
-    double sum = 1.0 / 19;
-    for (int k = 17; k >= 1; k -= 2)
-        sum = 1.0 / k + z2 * sum;
-    return z * sum;
+    const double w = z * z, w2 = w * w, w4 = w2 * w2, w8 = w4 * w4;
+    const double p0 = 1 + w * (1.0 / 3), p1 = 1.0 / 5 + w * (1.0 / 7), p2 = 1.0 / 9 + w * (1.0 / 11),
+                 p3 = 1.0 / 13 + w * (1.0 / 15), p4 = 1.0 / 17 + w * (1.0 / 19);
+    const double q0 = p0 + w2 * p1, q1 = p2 + w2 * p3;
+    return z * ((q0 + w4 * q1) + w8 * p4);
 }
 
-// sinh(x) for |x| <= 0.014: x (1 + x^2/3! + ... + x^8/9!).
+// sinh(x) for |x| <= 0.014: x (1 + x^2/3! + ... + x^8/9!), summed as
+// smallAtanh sums.
 double smallSinh(double x) {
-    const double x2 = x * x;
-    return x * (1 + x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040 + x2 * (1.0 / 362880)))));
+    const double w = x * x, w2 = w * w;
+    const double p0 = 1 + w * (1.0 / 6), p1 = 1.0 / 120 + w * (1.0 / 5040);
+    return x * ((p0 + w2 * p1) + (w2 * w2) * (1.0 / 362880));
 }
 
 } // namespace
