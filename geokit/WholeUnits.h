@@ -16,13 +16,16 @@ namespace vantorel::geokit {
 // std::round for the rest: the grid references round several coordinates
 // on every cursor move, and the library call cost more than the rounding.
 inline double roundedToWhole(double value) {
-    if (!(std::fabs(value) < 4503599627370496.0))
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 4503599627370496.0))
         return std::round(value);
-    // Truncated toward zero with the value's sign; the fraction left is
-    // exact.
-    const double whole = std::copysign(double(static_cast<long long>(value)), value);
-    const double fraction = value - whole;
-    return fraction >= 0.5 ? whole + 1 : fraction <= -0.5 ? whole - 1 : whole;
+    // The magnitude truncated, and the fraction left (exact); the half
+    // added by selection rather than a branch, which the fractions of
+    // cursor positions would mispredict half the time. The result has the
+    // value's sign, as std::round's has.
+    const double whole = double(static_cast<long long>(magnitude));
+    const double half = magnitude - whole >= 0.5 ? 1.0 : 0.0;
+    return std::copysign(whole + half, value);
 }
 
 // How close, as a fraction of the text's unit, a value must be to a whole
