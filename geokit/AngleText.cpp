@@ -91,10 +91,10 @@ constexpr double kPlaceScales[] = {1, 10, 100, 1000};
 // quotient rounded to the places are the units' own.
 long long roundedUnits(double value, int places) {
     const double scaled = value * kPlaceScales[places];
-    double whole = std::trunc(scaled);
-    if (std::fabs(scaled - whole) >= 0.5)
-        whole += 1;
-    return (long long)whole;
+    const double whole = std::trunc(scaled);
+    // The unit added by selection rather than a branch: the readouts round
+    // a fraction on every cursor move, above a half as often as below.
+    return (long long)(whole + (std::fabs(scaled - whole) >= 0.5 ? 1.0 : 0.0));
 }
 
 SplitAngle splitMinutes(double magnitude) {
