@@ -236,7 +236,11 @@ public:
             ++minus;
         const bool negative = minus < size_;
         const char* letter = negative ? letters.negative : letters.positive;
-        const size_t letterSize = std::strlen(letter);
+        // Measured here: the letters are a character or two, shorter than
+        // a call to strlen.
+        size_t letterSize = 0;
+        while (letter[letterSize])
+            ++letterSize;
         if (size_ + 1 + letterSize > kRoom)
             return false;
         if (negative) {

@@ -29,6 +29,23 @@ const double kMgrsSquare = 100000;
 // hemisphere; far larger than its own margin.
 const double kEquatorBandMargin = 1e-9;
 
+// Room for kept letters: two zone digits, a band and two square letters,
+// spaced with two blanks and the blank before the digits, fit with room to
+// spare.
+constexpr size_t kMaxKeptLetters = 16;
+
+// Letters kept in room of their own, copied whole (a fixed size the
+// compiler copies inline) into the text of every move.
+struct KeptLetters {
+    char chars[kMaxKeptLetters] = {};
+    size_t size = 0;
+
+    void assign(const std::string& text, size_t count) {
+        std::memcpy(chars, text.data(), count);
+        size = count;
+    }
+};
+
 // The letters of the last UTM text a thread wrote (zone, band and square:
 // "33TWN") and what they follow from: the zone, hemisphere, square column
 // and row and the latitude's whole degree (which fixes the band). The
@@ -41,10 +58,10 @@ struct SquareLetters {
     double column = 0;
     double row = 0;
     double degree = 0;
-    std::string letters;
+    KeptLetters letters;
     // The same letters spaced as appendSpacedMgrs spaces them, with the
     // blank before the digits ("33T WN ").
-    std::string spacedLetters;
+    KeptLetters spacedLetters;
 
     bool matches(int z, bool n, double c, double r, double d) const {
         return known && zone == z && north == n && column == c && row == r && degree == d;
@@ -84,20 +101,15 @@ double snappedToWholeMetre(double value) {
     return std::fabs(whole - value) <= kWholeUnitTolerance ? whole : value;
 }
 
-// Room for kept letters: two zone digits, a band and two square letters,
-// spaced with two blanks and the blank before the digits, fit with room to
-// spare.
-constexpr size_t kMaxKeptLetters = 16;
-
-// The kept letters (at most kMaxKeptLetters) and the metres of both
+// The kept letters and the metres of both
 // coordinates within the square, spaced or not, as the text: made in room
 // of its own and written at once, as the readouts write a reference on
 // every cursor move.
-void assignKeptText(std::string& text, const std::string& letters, double easting, double northing, double column,
+void assignKeptText(std::string& text, const KeptLetters& letters, double easting, double northing, double column,
                     double row, bool spaced) {
     char chars[kMaxKeptLetters + 11];
-    const size_t count = letters.size();
-    std::memcpy(chars, letters.data(), count);
+    const size_t count = letters.size;
+    std::memcpy(chars, letters.chars, kMaxKeptLetters);
     size_t at = count;
     writeSquareMetres(chars + at, easting, column);
     at += 5;
@@ -177,8 +189,8 @@ bool writeMgrs(int zone, bool north, double easting, double northing, double lat
             last.column = column;
             last.row = row;
             last.degree = degree;
-            last.letters.assign(mgrs, 0, lettersSize);
-            last.spacedLetters.assign(spacedText, 0, lettersSize + 2);
+            last.letters.assign(mgrs, lettersSize);
+            last.spacedLetters.assign(spacedText, lettersSize + 2);
         }
         text.swap(spaced ? spacedText : mgrs);
         return true;
