@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -90,10 +91,10 @@ constexpr double kPlaceScales[] = {1, 10, 100, 1000};
 // quotient rounded to the places are the units' own.
 long long roundedUnits(double value, int places) {
     const double scaled = value * kPlaceScales[places];
-    double whole = std::trunc(scaled);
-    if (std::fabs(scaled - whole) >= 0.5)
-        whole += 1;
-    return (long long)whole;
+    const double whole = std::trunc(scaled);
+    // The unit added by selection rather than a branch: the readouts round
+    // a fraction on every cursor move, above a half as often as below.
+    return (long long)(whole + (std::fabs(scaled - whole) >= 0.5 ? 1.0 : 0.0));
 }
 
 SplitAngle splitMinutes(double magnitude) {
@@ -165,6 +166,12 @@ public:
     // The sign is put from the value, not read back from the written
     // digits: those are only as many as to_chars wrote.
     void putWhole(long long value, size_t digits) {
+        // Angles' degrees, minutes and seconds: written digit by digit.
+        if (value >= 0 && value < 1000 && digits <= 3) {
+            const size_t count = value < 10 ? 1 : value < 100 ? 2 : 3;
+            putPadded((unsigned)value, std::max(count, digits));
+            return;
+        }
         if (value < 0)
             put('-');
         const unsigned long long magnitude =
@@ -181,6 +188,21 @@ public:
     // front to the width: its digits are the units' own, with the point
     // before the last decimals of them.
     void putUnits(long long units, int decimals, size_t width) {
+        // Units of fewer digits than the width holds come out as all of
+        // those digits, zeros in front, with the point before the last
+        // decimals: written digit by digit.
+        const size_t point = decimals > 0 ? 1 : 0;
+        const size_t fill = width > point ? width - point : 0;
+        if (units >= 0 && decimals >= 0 && fill <= 6 && fill > size_t(decimals) && units < kPowersOfTen[fill]) {
+            putPadded((unsigned)units, fill);
+            if (decimals > 0) {
+                for (size_t i = 0; i < size_t(decimals); ++i)
+                    chars_[size_ - i] = chars_[size_ - i - 1];
+                chars_[size_ - size_t(decimals)] = '.';
+                ++size_;
+            }
+            return;
+        }
         char digits[24];
         const size_t count = size_t(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
         const size_t shown = std::max(count, size_t(decimals) + 1);
@@ -194,10 +216,61 @@ public:
             put(i < leadingZeros ? '0' : digits[i - leadingZeros]);
         }
     }
+    // The fixed-point text of a finite value of magnitude below
+    // kLargestSplitAngle, as appendFixed writes it without a width.
+    void putFixed(double value, int decimals) {
+        const std::to_chars_result written =
+            std::to_chars(chars_ + size_, chars_ + kRoom, value, std::chars_format::fixed, decimals);
+        size_ = size_t(written.ptr - chars_);
+    }
+    void replaceAll(char from, char to) {
+        for (size_t i = 0; i < size_; ++i)
+            if (chars_[i] == from)
+                chars_[i] = to;
+    }
+    // applyHemisphereLetters on the text; false, text unchanged, where the
+    // letter does not fit the room left.
+    bool applyLetters(const HemisphereLetters& letters) {
+        size_t minus = 0;
+        while (minus < size_ && chars_[minus] != '-')
+            ++minus;
+        const bool negative = minus < size_;
+        const char* letter = negative ? letters.negative : letters.positive;
+        // Measured here: the letters are a character or two, shorter than
+        // a call to strlen.
+        size_t letterSize = 0;
+        while (letter[letterSize])
+            ++letterSize;
+        if (size_ + 1 + letterSize > kRoom)
+            return false;
+        if (negative) {
+            size_t kept = minus;
+            for (size_t i = minus; i < size_; ++i)
+                if (chars_[i] != '-')
+                    chars_[kept++] = chars_[i];
+            size_ = kept;
+        }
+        chars_[size_++] = ' ';
+        std::memcpy(chars_ + size_, letter, letterSize);
+        size_ += letterSize;
+        return true;
+    }
     void appendTo(std::string& text) const { text.append(chars_, size_); }
+    void assignTo(std::string& text) const { textbytes::assignOutside(text, chars_, size_); }
 
 private:
-    char chars_[128];
+    static constexpr size_t kRoom = 128;
+    static constexpr long long kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    // The value in exactly count digits, zeros in front (count at most 6,
+    // the value below 10^count).
+    void putPadded(unsigned value, size_t count) {
+        for (size_t i = count; i > 0; --i) {
+            chars_[size_ + i - 1] = char('0' + value % 10);
+            value /= 10;
+        }
+        size_ += count;
+    }
+    char chars_[kRoom];
     size_t size_ = 0;
 };
 
@@ -210,6 +283,10 @@ void appendNumber(std::string& text, double value, int decimals) {
         text += std::signbit(value) ? (std::isnan(value) ? "-nan" : "-inf") : (std::isnan(value) ? "nan" : "inf");
 }
 
+// The angle of a split format (any but decimal degrees) written into out;
+// nothing for an angle that does not split into the format's fields.
+void writeSplitAngle(AngleChars& out, double value, const AngleFormat& format);
+
 // The angle in the format, appended; nothing for an angle that does not
 // split into the format's fields.
 void appendAngle(std::string& text, double value, const AngleFormat& format) {
@@ -219,10 +296,27 @@ void appendAngle(std::string& text, double value, const AngleFormat& format) {
             text += kDegreeUtf8;
         return;
     }
+    AngleChars out;
+    writeSplitAngle(out, value, format);
+    out.appendTo(text);
+}
+
+// The angle in the format written into out, as appendAngle writes it, for
+// finite values of magnitude below kLargestSplitAngle.
+void writeAngle(AngleChars& out, double value, const AngleFormat& format) {
+    if (format.style == AngleStyle::DecimalDegrees) {
+        out.putFixed(value, 5);
+        if (format.degreeSuffix)
+            out.put(kDegreeUtf8);
+        return;
+    }
+    writeSplitAngle(out, value, format);
+}
+
+void writeSplitAngle(AngleChars& out, double value, const AngleFormat& format) {
     if (!std::isfinite(value) || std::fabs(value) >= kLargestSplitAngle)
         return;
     const double magnitude = std::fabs(value);
-    AngleChars out;
     if (value < 0)
         out.put('-');
     const char* sign = format.marked ? kDegreeUtf8 : "";
@@ -265,7 +359,6 @@ void appendAngle(std::string& text, double value, const AngleFormat& format) {
     default:
         return;
     }
-    out.appendTo(text);
 }
 
 void replaceAll(std::string& text, char from, char to) {
@@ -307,7 +400,9 @@ const PatternFormat& patternFormat(const char* pattern) {
         none = classifyPattern(pattern);
         return none;
     }
-    if (!known || lastPattern != pattern) {
+    // Compared by strcmp: std::string's comparison with a C string measures
+    // the C string first.
+    if (!known || std::strcmp(lastPattern.c_str(), pattern) != 0) {
         last = classifyPattern(pattern);
         lastPattern = pattern;
         known = true;
@@ -570,6 +665,30 @@ bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elev
     const AngleFormat& format = chosen.format;
     if (format.style == AngleStyle::None)
         return false;
+    // Finite angles in range, each with its letters, are written whole in
+    // room of their own and assigned at once: the readouts write two on
+    // every cursor move. The steps are those below, on that room.
+    if (opts.longitudeLetters && opts.latitudeLetters && std::isfinite(angle1) && std::isfinite(angle2) &&
+        std::fabs(angle1) < kLargestSplitAngle && std::fabs(angle2) < kLargestSplitAngle) {
+        AngleChars longitude, latitude;
+        writeAngle(longitude, angle1, format);
+        writeAngle(latitude, angle2, format);
+        if (chosen.from == '.') {
+            longitude.replaceAll(chosen.from, chosen.to);
+            latitude.replaceAll(chosen.from, chosen.to);
+        }
+        if (longitude.applyLetters(*opts.longitudeLetters) && latitude.applyLetters(*opts.latitudeLetters)) {
+            longitude.assignTo(texts.longitude);
+            latitude.assignTo(texts.latitude);
+            texts.elevation.clear();
+            if (opts.elevation) {
+                appendNumber(texts.elevation, elevation, 2);
+                if (chosen.from == '.')
+                    replaceAll(texts.elevation, chosen.from, chosen.to);
+            }
+            return true;
+        }
+    }
     std::string* all[3] = {&texts.longitude, &texts.latitude, &texts.elevation};
     for (std::string* text : all)
         text->clear();

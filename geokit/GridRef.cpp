@@ -220,12 +220,16 @@ bool convert(const CoordSys& from, const CoordSys& to, const yanal::Point& in, y
 // degree unit whose factor was rounded counts as exactly 1, so that 90,
 // -80 or -180 degrees do not turn into their neighbours.
 double snappedToOne(double factor) { return std::fabs(factor - 1) < 1e-12 ? 1 : factor; }
-double degreesPerTargetUnit(const CtEngine& engine) { return snappedToOne(1 / engine.cte()->outFactor); }
+// Degrees themselves, the common case, spare the division.
+double degreesPerTargetUnit(const CtEngine& engine) {
+    const double outFactor = engine.cte()->outFactor;
+    return outFactor == 1 ? 1 : snappedToOne(1 / outFactor);
+}
 double degreesPerSourceUnit(const CtEngine& engine) { return snappedToOne(engine.cte()->inFactor); }
 
 // A value within kGridZoneEdgeTolerance of a whole degree, as that degree.
 double onWholeDegree(double degrees) {
-    const double whole = std::round(degrees);
+    const double whole = roundedToWhole(degrees);
     return std::fabs(degrees - whole) <= kGridZoneEdgeTolerance ? whole : degrees;
 }
 
@@ -294,7 +298,7 @@ bool onWgs84WithoutShift(const CoordSys::Cs& def) {
 bool settledMetre(double known, double& value) {
     if (!std::isfinite(known))
         return false;
-    const double nearest = std::round(known);
+    const double nearest = roundedToWhole(known);
     const double off = std::fabs(known - nearest);
     if (off + kKnownUtmTolerance <= kWholeUnitTolerance) {
         value = nearest;
@@ -319,8 +323,9 @@ bool knownGridPoint(const KnownUtmPoint* known, const GridZone& zone, double& ea
 // projected.
 static_assert(kSeriesAgreement <= kKnownUtmTolerance, "the series must stand in for the projection");
 
+// The reference, spaced or not, written into text; text unchanged on false.
 bool mgrsText(const GridProjections& projections, const GeographicPoint& point, const KnownUtmPoint* known,
-              std::string& text) {
+              bool spaced, std::string& text) {
     GridZone zone;
     if (!standardZone(point.longitude, point.latitude, zone))
         return false;
@@ -333,7 +338,8 @@ bool mgrsText(const GridProjections& projections, const GeographicPoint& point, 
             !projections.toGrid(zone.zone, zone.north, point.longitude, point.latitude, easting, northing))
             return false;
     }
-    return utmUpsToMgrs(zone.zone, zone.north, easting, northing, point.latitude, text);
+    return spaced ? utmUpsToSpacedMgrs(zone.zone, zone.north, easting, northing, point.latitude, text)
+                  : utmUpsToMgrs(zone.zone, zone.north, easting, northing, point.latitude, text);
 }
 
 bool britishText(const CoordSys& system, const GeographicPoint& point, String& text) {
@@ -428,13 +434,9 @@ bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point,
     switch (grid) {
     case Grid::mgrs:
     case Grid::usng:
-        made = mgrsText(projections, geographic, known, reference);
-        if (made && !reference.empty() && isSpacedName(gridName)) {
-            text.clear();
-            appendSpacedMgrs(reference, text);
-            return true;
-        }
-        break;
+        // Written straight into text, which changes only on success: an
+        // MGRS text is never empty.
+        return mgrsText(projections, geographic, known, isSpacedName(gridName), text);
     case Grid::britishNational:
     case Grid::georef: {
         String written;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace vantorel::geokit {
@@ -18,7 +19,7 @@ namespace {
 // Digits to the metre.
 const int kMgrsPrecision = 5;
 // Metres of the last digit.
-const double kMgrsUnit = 1;
+constexpr double kMgrsUnit = 1;
 // The false northing of southern UTM zones: the equator.
 const double kUtmSouthEquator = 10000000;
 
@@ -27,6 +28,23 @@ const double kMgrsSquare = 100000;
 // Latitudes closer to the equator than this are GeographicLib's to band by
 // hemisphere; far larger than its own margin.
 const double kEquatorBandMargin = 1e-9;
+
+// Room for kept letters: two zone digits, a band and two square letters,
+// spaced with two blanks and the blank before the digits, fit with room to
+// spare.
+constexpr size_t kMaxKeptLetters = 16;
+
+// Letters kept in room of their own, copied whole (a fixed size the
+// compiler copies inline) into the text of every move.
+struct KeptLetters {
+    char chars[kMaxKeptLetters] = {};
+    size_t size = 0;
+
+    void assign(const std::string& text, size_t count) {
+        std::memcpy(chars, text.data(), count);
+        size = count;
+    }
+};
 
 // The letters of the last UTM text a thread wrote (zone, band and square:
 // "33TWN") and what they follow from: the zone, hemisphere, square column
@@ -40,7 +58,10 @@ struct SquareLetters {
     double column = 0;
     double row = 0;
     double degree = 0;
-    std::string letters;
+    KeptLetters letters;
+    // The same letters spaced as appendSpacedMgrs spaces them, with the
+    // blank before the digits ("33T WN ").
+    KeptLetters spacedLetters;
 
     bool matches(int z, bool n, double c, double r, double d) const {
         return known && zone == z && north == n && column == c && row == r && degree == d;
@@ -50,24 +71,57 @@ struct SquareLetters {
 // Whether the text of a UTM point may come from, or go into, the letters
 // kept: away from the equator's special banding and off the edges of the
 // squares, where GeographicLib moves a point on an excluded upper edge
-// into the square below.
-bool lettersCanBeKept(int zone, double easting, double northing, double latitude) {
-    return zone > 0 && std::fabs(latitude) >= kEquatorBandMargin &&
-           std::floor(easting / kMgrsSquare) * kMgrsSquare != easting &&
-           std::floor(northing / kMgrsSquare) * kMgrsSquare != northing;
+// into the square below. column and row are the squares' numbers,
+// floor(easting / kMgrsSquare) and floor(northing / kMgrsSquare).
+bool lettersCanBeKept(int zone, double easting, double northing, double latitude, double column, double row) {
+    return zone > 0 && std::fabs(latitude) >= kEquatorBandMargin && column * kMgrsSquare != easting &&
+           row * kMgrsSquare != northing;
 }
 
-// The five digits of the whole metres within the square, appended.
-void appendSquareMetres(std::string& text, double value) {
-    unsigned metres = unsigned(value - std::floor(value / kMgrsSquare) * kMgrsSquare);
-    char digits[5];
-    for (int i = 4; i >= 0; --i) {
-        const unsigned rest = metres / 10;
-        digits[i] = char('0' + (metres - rest * 10));
-        metres = rest;
-    }
-    text.append(digits, sizeof digits);
+// The five digits of the whole metres within the square, written at to;
+// square is floor(value / kMgrsSquare).
+void writeSquareMetres(char* to, double value, double square) {
+    const unsigned metres = unsigned(value - square * kMgrsSquare);
+    const unsigned tenThousands = metres / 10000, belowTenThousand = metres % 10000;
+    const unsigned thousands = belowTenThousand / 1000, belowThousand = belowTenThousand % 1000;
+    const unsigned hundreds = belowThousand / 100, belowHundred = belowThousand % 100;
+    to[0] = char('0' + tenThousands % 10);
+    to[1] = char('0' + thousands);
+    to[2] = char('0' + hundreds);
+    to[3] = char('0' + belowHundred / 10);
+    to[4] = char('0' + belowHundred % 10);
 }
+
+// snappedToWholeUnit(value, kMgrsUnit) for the finite values written here,
+// worked out in place: the unit is one metre, so the quotient and the
+// product by it are the values themselves.
+static_assert(kMgrsUnit == 1, "the snapping below is to whole metres");
+double snappedToWholeMetre(double value) {
+    const double whole = roundedToWhole(value);
+    return std::fabs(whole - value) <= kWholeUnitTolerance ? whole : value;
+}
+
+// The kept letters and the metres of both
+// coordinates within the square, spaced or not, as the text: made in room
+// of its own and written at once, as the readouts write a reference on
+// every cursor move.
+void assignKeptText(std::string& text, const KeptLetters& letters, double easting, double northing, double column,
+                    double row, bool spaced) {
+    char chars[kMaxKeptLetters + 11];
+    const size_t count = letters.size;
+    std::memcpy(chars, letters.chars, kMaxKeptLetters);
+    size_t at = count;
+    writeSquareMetres(chars + at, easting, column);
+    at += 5;
+    if (spaced)
+        chars[at++] = ' ';
+    writeSquareMetres(chars + at, northing, row);
+    textbytes::assignOutside(text, chars, at + 5);
+}
+
+// The text of utmUpsToMgrs, spaced as appendSpacedMgrs spaces it when asked.
+bool writeMgrs(int zone, bool north, double easting, double northing, double latitude, bool spaced,
+               std::string& text);
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -84,12 +138,24 @@ bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double 
 }
 
 bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude, std::string& text) {
+    return writeMgrs(zone, north, easting, northing, latitude, false, text);
+}
+
+bool utmUpsToSpacedMgrs(int zone, bool north, double easting, double northing, double latitude,
+                        std::string& text) {
+    return writeMgrs(zone, north, easting, northing, latitude, true, text);
+}
+
+namespace {
+
+bool writeMgrs(int zone, bool north, double easting, double northing, double latitude, bool spaced,
+               std::string& text) {
     if (zone < 0 || zone > 60 || !std::isfinite(easting) || !std::isfinite(northing))
         return false;
     if (zone > 0 && !(latitude >= -90 && latitude <= 90))
         return false;
-    easting = snappedToWholeUnit(easting, kMgrsUnit);
-    northing = snappedToWholeUnit(northing, kMgrsUnit);
+    easting = snappedToWholeMetre(easting);
+    northing = snappedToWholeMetre(northing);
     // A point a hair south of the equator that counts as on it is northern,
     // as the equator is.
     if (zone > 0 && !north && northing == kUtmSouthEquator) {
@@ -97,34 +163,43 @@ bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double 
         northing = 0;
         latitude = 0;
     }
-    const bool keep = lettersCanBeKept(zone, easting, northing, latitude);
     const double column = std::floor(easting / kMgrsSquare), row = std::floor(northing / kMgrsSquare);
+    const bool keep = lettersCanBeKept(zone, easting, northing, latitude, column, row);
     const double degree = std::floor(latitude);
     thread_local SquareLetters last;
-    if (keep && last.matches(zone, north, column, row, degree)) {
-        text.assign(last.letters);
-        appendSquareMetres(text, easting);
-        appendSquareMetres(text, northing);
+    // Said to be the likely case, as it is (the cursor mostly stays in one
+    // square): the compiler takes comparisons of floating-point values for
+    // equality to fail, and wrote this path for size until told.
+    if (__builtin_expect(keep && last.matches(zone, north, column, row, degree), 1)) {
+        assignKeptText(text, spaced ? last.spacedLetters : last.letters, easting, northing, column, row, spaced);
         return true;
     }
     try {
         std::string mgrs;
         GeographicLib::MGRS::Forward(zone, north, easting, northing, latitude, kMgrsPrecision, mgrs);
-        if (keep && mgrs.size() > 10) {
+        std::string spacedText;
+        appendSpacedMgrs(mgrs, spacedText);
+        // Letters and ten digits, spaced in three places: the letters are
+        // kept only where the spacing takes the text so.
+        const size_t lettersSize = mgrs.size() - 10;
+        if (keep && mgrs.size() > 10 && spacedText.size() == mgrs.size() + 3 && lettersSize + 2 <= kMaxKeptLetters) {
             last.known = true;
             last.zone = zone;
             last.north = north;
             last.column = column;
             last.row = row;
             last.degree = degree;
-            last.letters.assign(mgrs, 0, mgrs.size() - 10);
+            last.letters.assign(mgrs, lettersSize);
+            last.spacedLetters.assign(spacedText, lettersSize + 2);
         }
-        text.swap(mgrs);
+        text.swap(spaced ? spacedText : mgrs);
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
+
+} // namespace
 
 bool mgrsToUtmUps(const char* text, int& zone, bool& north, double& easting, double& northing) {
     if (!text)

@@ -21,6 +21,10 @@ bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double 
                   toolkit::String& text);
 // The same text as bytes, for callers that go on working on it.
 bool utmUpsToMgrs(int zone, bool north, double easting, double northing, double latitude, std::string& text);
+// The same text spaced as appendSpacedMgrs spaces it ("18S UJ 23371 06519"),
+// written at once: what the readouts show on every cursor move.
+bool utmUpsToSpacedMgrs(int zone, bool north, double easting, double northing, double latitude,
+                        std::string& text);
 
 // The south-west corner of the square an MGRS text names: zone (0 for
 // UPS), hemisphere, easting and northing. Letters of either case; spaces

@@ -13,19 +13,24 @@ constexpr double kSeriesRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr double kSeriesMaxFlattening = 1.0 / 150;
 
 // atanh(z) for |z| <= 0.12: z (1 + z^2/3 + ... + z^18/19); the next term is
-// below 1e-17 of the sum.
+// below 1e-17 of the sum. Summed in pairs of terms over powers of z^2
+// (Estrin's scheme) rather than term by term: the sum lies on the path of
+// every projected point, and pairs summed side by side wait on fewer
+// multiplications in turn.
 double smallAtanh(double z) {
-    const double z2 = z * z;
-    double sum = 1.0 / 19;
-    for (int k = 17; k >= 1; k -= 2)
-        sum = 1.0 / k + z2 * sum;
-    return z * sum;
+    const double w = z * z, w2 = w * w, w4 = w2 * w2, w8 = w4 * w4;
+    const double p0 = 1 + w * (1.0 / 3), p1 = 1.0 / 5 + w * (1.0 / 7), p2 = 1.0 / 9 + w * (1.0 / 11),
+                 p3 = 1.0 / 13 + w * (1.0 / 15), p4 = 1.0 / 17 + w * (1.0 / 19);
+    const double q0 = p0 + w2 * p1, q1 = p2 + w2 * p3;
+    return z * ((q0 + w4 * q1) + w8 * p4);
 }
 
-// sinh(x) for |x| <= 0.014: x (1 + x^2/3! + ... + x^8/9!).
+// sinh(x) for |x| <= 0.014: x (1 + x^2/3! + ... + x^8/9!), summed as
+// smallAtanh sums.
 double smallSinh(double x) {
-    const double x2 = x * x;
-    return x * (1 + x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040 + x2 * (1.0 / 362880)))));
+    const double w = x * x, w2 = w * w;
+    const double p0 = 1 + w * (1.0 / 6), p1 = 1.0 / 120 + w * (1.0 / 5040);
+    return x * ((p0 + w2 * p1) + (w2 * w2) * (1.0 / 362880));
 }
 
 } // namespace
@@ -63,13 +68,19 @@ bool TransverseMercatorSeries::forward(double centralMeridian, double latitude, 
     // sines and cosines of their doubles, from the same values.
     const double r2 = tauPrime * tauPrime + cosLambda * cosLambda;
     const double q = sinLambda / std::sqrt(r2);
-    const double xiPrime = std::atan2(tauPrime, cosLambda);
-    const double etaPrime = std::asinh(q);
+    const double coshEtaPrime = std::sqrt(1 + q * q);
+    // cos(lambda) is positive over the domain (the offset is at most 12
+    // degrees): the arctangent of the quotient is atan2's angle, without
+    // atan2's slower handling of every quadrant.
+    const double xiPrime = std::atan(tauPrime / cosLambda);
+    // asinh(q) as the C library works it out for such q (|q| < 0.21), from
+    // the square root needed below anyway.
+    const double etaPrime = std::copysign(std::log1p(std::fabs(q) + q * q / (1 + coshEtaPrime)), q);
     const double inverseR2 = 1 / r2;
     const double cos2Xi = (cosLambda * cosLambda - tauPrime * tauPrime) * inverseR2;
     const double sin2Xi = 2 * tauPrime * cosLambda * inverseR2;
     const double cosh2Eta = 1 + 2 * q * q;
-    const double sinh2Eta = 2 * q * std::sqrt(1 + q * q);
+    const double sinh2Eta = 2 * q * coshEtaPrime;
     // Clenshaw's sum of alpha_k sin(2k zeta') over complex zeta' = xi' + i eta'.
     const double ar = 2 * cos2Xi * cosh2Eta, ai = -2 * sin2Xi * sinh2Eta;
     double b0r = 0, b0i = 0, b1r = 0, b1i = 0;

@@ -7,7 +7,7 @@ namespace vantorel::geokit {
 bool nearWholeUnit(double value, double unit, double& whole) {
     if (!std::isfinite(value) || !std::isfinite(unit) || !(unit > 0))
         return false;
-    const double units = std::round(value / unit);
+    const double units = roundedToWhole(value / unit);
     // NaN from an overflowing quotient fails the comparison.
     if (!(std::fabs(units - value / unit) <= kWholeUnitTolerance))
         return false;

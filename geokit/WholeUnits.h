@@ -7,7 +7,26 @@
 // value that close to a whole unit count as that unit. Texts that round
 // need none of this. Pure functions, safe from any thread.
 
+#include <cmath>
+
 namespace vantorel::geokit {
+
+// std::round's result (halfway cases away from zero, the sign of a zero
+// kept), worked out inline for values below 2^52 in magnitude and by
+// std::round for the rest: the grid references round several coordinates
+// on every cursor move, and the library call cost more than the rounding.
+inline double roundedToWhole(double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 4503599627370496.0))
+        return std::round(value);
+    // The magnitude truncated, and the fraction left (exact); the half
+    // added by selection rather than a branch, which the fractions of
+    // cursor positions would mispredict half the time. The result has the
+    // value's sign, as std::round's has.
+    const double whole = double(static_cast<long long>(magnitude));
+    const double half = magnitude - whole >= 0.5 ? 1.0 : 0.0;
+    return std::copysign(whole + half, value);
+}
 
 // How close, as a fraction of the text's unit, a value must be to a whole
 // unit to count as it: a micrometre for metre digits. Round trips through

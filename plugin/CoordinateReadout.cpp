@@ -529,11 +529,19 @@ void CoordinateReadout::showLine(int index, const std::string& text) {
     const char* shown = line.c_str();
     const size_t length = text.size();
     // The shown text ends at its terminator, which no written text holds.
-    size_t same = 0;
-    while (same < length && shown[same] == text[same])
-        ++same;
-    if (same == length && shown[same] == 0)
-        return;
+    // Of the length of the text, as nearly always, it is compared at once:
+    // the byte where a new reading first differs moves from one reading
+    // to the next, and a loop over the bytes left its branch to chance.
+    if (line.byteLength() == length + 1) {
+        if (std::memcmp(shown, text.data(), length) == 0 && shown[length] == 0)
+            return;
+    } else {
+        size_t same = 0;
+        while (same < length && shown[same] == text[same])
+            ++same;
+        if (same == length && shown[same] == 0)
+            return;
+    }
     if (length == 0)
         line = String();
     else

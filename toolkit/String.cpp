@@ -310,8 +310,7 @@ void String::assignBytes(const void* bytes, unsigned n) {
         return;
     }
     resetForWrite();
-    rep_->assignBytes(bytes, n);
-    rep_->terminate();
+    rep_->assignTerminated(bytes, n);
 }
 
 unsigned String::assign(const void* bytes, unsigned n, bool raw) {

@@ -545,6 +545,23 @@ bool Utf8Seq::assignBytes(const void* data, uint32_t n) {
     return append(data, n);
 }
 
+bool Utf8Seq::assignTerminated(const void* data, uint32_t n) {
+    const char* source = static_cast<const char*>(data);
+    // What terminate() leaves alone or counts, and bytes of the sequence
+    // itself, which growing it would move, take the two steps.
+    const bool inside = source >= bytes_ && source < bytes_ + capacity();
+    if (n == 0 || !source || inside || n >= 0x7FFFFFFF || source[n - 1] == '\0' || !ensure(n + 1)) {
+        const bool assigned = assignBytes(data, n);
+        return terminate() && assigned;
+    }
+    byteLength_ = 0;
+    invalidateCount();
+    std::memcpy(bytes_, source, n);
+    bytes_[n] = '\0';
+    byteLength_ = int32_t(n + 1);
+    return true;
+}
+
 void Utf8Seq::removeTerminator() {
     if (byteLength_ > 0 && bytes_[byteLength_ - 1] == '\0') {
         const Counted c = counted();

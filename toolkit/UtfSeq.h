@@ -292,6 +292,10 @@ public:
     bool appendFill(uint32_t n, char c);
     // n raw bytes, unvalidated.
     bool assignBytes(const void* data, uint32_t n);
+    // assignBytes then terminate, with the same result, in one step where
+    // the bytes lie outside the sequence: texts shown anew on every cursor
+    // move are assigned so.
+    bool assignTerminated(const void* data, uint32_t n);
     // Drops the trailing NUL, if any.
     void removeTerminator();
     // Appends a NUL when the last byte is not one.

@@ -243,3 +243,37 @@ TEST(AngleTexts, MinutesAndSecondsAsPrintfWritesThem) {
         ASSERT_EQ(lon.toStdString(), expected) << angle;
     }
 }
+
+// Texts written with hemisphere letters, as the readouts write them (one
+// reading after another into the same buffers), against the texts written
+// without them and given the letters afterwards, for every pattern, every
+// angle of the table, both signs and long letters.
+TEST(AngleTexts, LettersTakeTheSignsPlace) {
+    using vantorel::geokit::HemisphereLetters;
+    const HemisphereLetters eastWest{"W", "E"}, northSouth{"S", "N"};
+    const std::string longLetter(200, 'x');
+    const HemisphereLetters longLetters{longLetter.c_str(), "N"};
+    vantorel::geokit::LatLonBuffers lettered, plain;
+    for (const char* pattern : kAnglePatterns) {
+        for (double angle : kAngles) {
+            for (bool elevation : {true, false}) {
+                vantorel::geokit::LatLonOpts opts;
+                opts.longitudeLetters = &eastWest;
+                opts.latitudeLetters = angle == 12.5 ? &longLetters : &northSouth;
+                opts.elevation = elevation;
+                const bool written = vantorel::geokit::writeLatLon(lettered, angle, -angle, angle, pattern, opts);
+                vantorel::geokit::LatLonOpts none;
+                none.elevation = elevation;
+                ASSERT_EQ(written, vantorel::geokit::writeLatLon(plain, angle, -angle, angle, pattern, none));
+                if (!written)
+                    continue;
+                vantorel::geokit::applyHemisphereLetters(plain.longitude, *opts.longitudeLetters);
+                vantorel::geokit::applyHemisphereLetters(plain.latitude, *opts.latitudeLetters);
+                SCOPED_TRACE(hexOf(pattern) + " " + std::to_string(angle));
+                EXPECT_EQ(lettered.longitude, plain.longitude);
+                EXPECT_EQ(lettered.latitude, plain.latitude);
+                EXPECT_EQ(lettered.elevation, plain.elevation);
+            }
+        }
+    }
+}

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+using vantorel::geokit::spacedMgrs;
 using vantorel::geokit::utmUpsToMgrs;
+using vantorel::geokit::utmUpsToSpacedMgrs;
 
 namespace {
 
@@ -95,6 +97,31 @@ TEST(MgrsTextTest, TextsInTurnEqualTextsAlone) {
         EXPECT_EQ(made, alone.first);
         if (made) {
             EXPECT_EQ(text, alone.second);
+        }
+    }
+}
+
+// The spaced texts, written in turn with and without spaces (so that each
+// kind follows letters the other kept), against the text alone spaced
+// afterwards.
+TEST(MgrsTextTest, SpacedTextsInTurnEqualTextsAloneSpaced) {
+    const std::vector<MgrsCase> cases = mgrsCases();
+    std::string spaced, plain;
+    size_t i = 0;
+    for (const MgrsCase& c : cases) {
+        spaced = plain = "unset";
+        const bool made = utmUpsToSpacedMgrs(c.zone, c.north, c.easting, c.northing, c.latitude, spaced);
+        if (++i % 3 == 0)
+            utmUpsToMgrs(c.zone, c.north, c.easting, c.northing, c.latitude, plain);
+        const std::pair<bool, std::string> alone = writtenAlone(c);
+        SCOPED_TRACE(std::to_string(c.zone) + (c.north ? "N " : "S ") + std::to_string(c.easting) + " " +
+                     std::to_string(c.northing) + " at " + std::to_string(c.latitude));
+        EXPECT_EQ(made, alone.first);
+        if (made) {
+            EXPECT_EQ(spaced, spacedMgrs(alone.second));
+            EXPECT_EQ(spaced.size(), alone.second.size() + 3);
+        } else {
+            EXPECT_EQ(spaced, "unset");
         }
     }
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 using vantorel::geokit::nearWholeUnit;
 using vantorel::geokit::snappedToWholeUnit;
@@ -44,5 +47,34 @@ TEST(WholeUnitsTest, ValuesWithinAMillionthOfAUnitCountAsTheWholeUnit) {
                 EXPECT_EQ(snappedToWholeUnit(c.value, c.unit), c.value) << c.value << " in " << c.unit;
             }
         }
+    }
+}
+
+// The inline rounding against std::round, bit for bit (the sign of zeros
+// included): halfway cases and their neighbours, zeros, values near and
+// beyond 2^52, infinities and NaN, and random values of every size.
+TEST(WholeUnitsTest, RoundedToWholeIsStdRound) {
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                                  4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                                  1e300, -1e300, HUGE_VAL, -HUGE_VAL, std::nan(""), 5297720.5, 502499.9999999991};
+    for (double base : {0.5, 1.5, 2.5, 1e6 + 0.5, 1e15 + 0.5})
+        for (double v : {base, -base})
+            values.insert(values.end(), {std::nextafter(v, 0.0), std::nextafter(v, v * 2)});
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        double value;
+        std::memcpy(&value, &state, sizeof value);
+        values.push_back(value);
+        values.push_back(double(int64_t(state % 20000001) - 10000000) / 8);
+    }
+    for (double value : values) {
+        const double expected = std::round(value), rounded = vantorel::geokit::roundedToWhole(value);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(rounded)) << value;
+            continue;
+        }
+        ASSERT_EQ(std::signbit(rounded), std::signbit(expected)) << value;
+        ASSERT_EQ(rounded, expected) << value;
     }
 }

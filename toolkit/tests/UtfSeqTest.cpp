@@ -201,6 +201,38 @@ TEST(Utf8Seq, CopyKeepsCapacityAndReserveRefusesToLoseData) {
     EXPECT_TRUE(seq.setGrowBy(-1));
 }
 
+// assignTerminated against assignBytes followed by terminate, on sequences
+// that held texts before (counted, searched) and texts that need growth,
+// end with their own NUL, are empty, invalid, or part of the sequence.
+TEST(Utf8Seq, AssignTerminatedEqualsAssignThenTerminate) {
+    const std::string mixed = utf8Of(kMixed);
+    const std::string texts[] = {"", "a", mixed, mixed + mixed + mixed, std::string("ab\0", 3), "a\xFF" "b",
+                                 std::string(40, 'q')};
+    for (const std::string& before : texts) {
+        for (const std::string& text : texts) {
+            Utf8Seq one(4), two(4);
+            for (Utf8Seq* seq : {&one, &two}) {
+                seq->assignBytes(before.data(), uint32_t(before.size()));
+                seq->terminate();
+                seq->charCount();
+                seq->charAt(1);
+            }
+            const bool assigned = two.assignBytes(text.data(), uint32_t(text.size()));
+            const bool expected = two.terminate() && assigned;
+            EXPECT_EQ(one.assignTerminated(text.data(), uint32_t(text.size())), expected);
+            SCOPED_TRACE(hexOf(before) + " then " + hexOf(text));
+            EXPECT_EQ(contents(one), contents(two));
+            EXPECT_EQ(one.charCount(), two.charCount());
+            EXPECT_EQ(one.isValid(), two.isValid());
+            expectIndexingAgreesWithDecode(one, "assigned at once");
+        }
+    }
+    Utf8Seq seq(8);
+    seq.assignBytes("abcdefgh", 8);
+    seq.assignTerminated(seq.bytes() + 2, 6);
+    EXPECT_EQ(contents(seq), std::string("cdefgh\0", 7));
+}
+
 TEST(Utf8Seq, AppendingPartOfItselfSurvivesGrowth) {
     Utf8Seq seq(8);
     seq.assignBytes("abcdefgh", 8);

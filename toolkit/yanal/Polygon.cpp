@@ -61,9 +61,11 @@ bool Polygon::contains(double x, double y) const {
 int Polygon::windingNumber(double x, double y) const {
     int winding = 0;
     const size_t n = points_.size();
+    // The next point's index follows the point's, without a division: the
+    // cursor helpers test a map frame's outline on every cursor move.
     for (size_t index = 0; index < n; ++index) {
         const Point& p = points_[index];
-        const Point& q = points_[(index + 1) % n];
+        const Point& q = points_[index + 1 == n ? 0 : index + 1];
         const double side = (y - p.y) * (q.x - p.x) - (x - p.x) * (q.y - p.y);
         if (p.y <= y && y < q.y && side > 0)
             ++winding;
