@@ -5,6 +5,7 @@
 #include "twx/TwixieIdIndex.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxRef.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxStyle.h"
@@ -36,32 +37,6 @@ const BuiltInNames& builtIn() {
 }
 
 const char* const kUuidReferencePrefix = "#TWXUUID-";
-
-// How many references localReference keeps per thread: a read gives its
-// markups a few styles and systems, in turn.
-constexpr size_t kRememberedReferences = 4;
-
-// The markup reference of a store record: "#" and its id text. The last few
-// made on this thread are handed out again (sharing their text), so that
-// the markups of one style or system share one reference text instead of
-// holding one each.
-String localReference(const String& id) {
-    struct Remembered {
-        String id;
-        String reference;
-    };
-    thread_local Remembered remembered[kRememberedReferences];
-    thread_local size_t next = 0;
-    for (const Remembered& entry : remembered) {
-        if (!entry.reference.isEmpty() && entry.id == id)
-            return entry.reference;
-    }
-    Remembered& entry = remembered[next];
-    next = (next + 1) % kRememberedReferences;
-    entry.id = id;
-    entry.reference = "#" + id;
-    return entry.reference;
-}
 
 // The login name, read once: every new markup carries it, and looking it up
 // reads the password database.
@@ -284,7 +259,7 @@ TwxStyle* Twixie::getStyle() const {
 }
 
 void Twixie::setStyle(const TwxStyle& style) {
-    styleRef_ = localReference(store()->addStyle(style)->getId());
+    styleRef_ = TwxRef::localText(store()->addStyle(style)->getId());
 }
 
 const TwxCoordSys& Twixie::getCoordSys() const {
@@ -305,7 +280,7 @@ void Twixie::setCoordSys(const TwxCoordSys& coordSys) {
     const TwxCoordSys* entry = store()->findMatchingCoordSys(coordSys);
     if (!entry)
         entry = store()->addCoordSys(coordSys);
-    coordSysRef_ = localReference(entry->getIdText());
+    coordSysRef_ = TwxRef::localText(entry->getIdText());
 }
 
 void Twixie::setCoordSysText(const String& text) {

@@ -4,6 +4,7 @@
 #include "toolkit/Translate.h"
 #include "twx/TwxException.h"
 #include "twx/TwxNumbers.h"
+#include "twx/TwxRef.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxTime.h"
@@ -263,31 +264,6 @@ int sameSchemaId(const TwxSchemaData* a, const TwxSchemaData* b) {
     return a->schemaId.compare(b->schemaId);
 }
 
-// How many URLs of bare schema ids urlOfBareId keeps per thread: a read
-// makes records of a few schemas, in turn, for every markup.
-constexpr size_t kRememberedUrls = 4;
-
-// "#" and a bare schema id. The last few URLs made on this thread are
-// handed out again (sharing their text), so that the records of one schema
-// share one URL text instead of holding one each.
-String urlOfBareId(const String& schemaId) {
-    struct Remembered {
-        String id;
-        String url;
-    };
-    thread_local Remembered remembered[kRememberedUrls];
-    thread_local size_t next = 0;
-    for (const Remembered& entry : remembered) {
-        if (!entry.url.isEmpty() && entry.id == schemaId)
-            return entry.url;
-    }
-    Remembered& entry = remembered[next];
-    next = (next + 1) % kRememberedUrls;
-    entry.id = schemaId;
-    entry.url = "#" + schemaId;
-    return entry.url;
-}
-
 // Built-in record types keep one record per container.
 bool isSingleRecordSchema(const String& schemaId) {
     return schema_ids::isTwixieSchemaId(schemaId) || schema_ids::isStoreSchemaId(schemaId) ||
@@ -383,7 +359,7 @@ TwxSchemaData* TwxDataContainer::addSchemaData(const String& schemaRef) {
     // A bare id is its own schema id: the record takes it as it is rather
     // than cutting it out of the URL again.
     const bool bare = !schemaRef.startsWith("#");
-    const String url = bare ? urlOfBareId(schemaRef) : schemaRef;
+    const String url = bare ? TwxRef::localText(schemaRef) : schemaRef;
     auto record = bare ? std::make_unique<TwxSchemaData>(url, schemaIdOf(schemaRef), store_)
                        : std::make_unique<TwxSchemaData>(url, store_);
     if (!usesSchema(record->schemaId, true) && !schema_ids::isTwixieSchemaId(record->schemaId))

@@ -19,6 +19,26 @@ TwxRef::TwxRef(const String& text) {
     id_ = String(hash + 1);
 }
 
+String TwxRef::localText(const String& id) {
+    struct Remembered {
+        String id;
+        String text;
+    };
+    // Room for the schemas, styles and systems one read gives in turn.
+    constexpr size_t kRemembered = 8;
+    thread_local Remembered remembered[kRemembered];
+    thread_local size_t next = 0;
+    for (const Remembered& entry : remembered) {
+        if (!entry.text.isEmpty() && entry.id == id)
+            return entry.text;
+    }
+    Remembered& entry = remembered[next];
+    next = (next + 1) % kRemembered;
+    entry.id = id;
+    entry.text = "#" + id;
+    return entry.text;
+}
+
 String TwxRef::toText() const {
     return id_.isEmpty() ? location_ : location_ + "#" + id_;
 }

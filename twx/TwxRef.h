@@ -18,6 +18,11 @@ public:
 
     // The reference to a record of this store: "#" and its id.
     static TwxRef local(const toolkit::String& id) { return TwxRef(toolkit::String(), id); }
+    // The text of local(id), "#" and id. The last few made on the calling
+    // thread are handed out again, sharing their text: a read gives its
+    // markups and records a few styles, systems and schemas in turn, and
+    // each would otherwise hold a text of its own.
+    static toolkit::String localText(const toolkit::String& id);
 
     const toolkit::String& location() const { return location_; }
     const toolkit::String& id() const { return id_; }
