@@ -68,42 +68,48 @@ String CoordSys::Cs::name() const {
     return srs_ ? systemName(*srs_) : String();
 }
 
+namespace {
+
+// A GDAL system whose WGS 84 shift waits: attached at the first reading,
+// under sharedSrsLock (held by the caller).
+OGRSpatialReference* withShiftAttached(OGRSpatialReference* srs, bool& pending, const double shift[7]) {
+    if (pending) {
+        pending = false;
+        QuietGdal quiet;
+        srs->SetTOWGS84(shift[0], shift[1], shift[2], shift[3], shift[4], shift[5], shift[6]);
+    }
+    return srs;
+}
+
+// Takes given (owned from now on) in place of kept, with the shift to
+// attach to it on its first reading (null for none).
+void keepWithPendingShift(OGRSpatialReference*& kept, OGRSpatialReference* given, bool& pending,
+                          double keptShift[7], const double* shift) {
+    delete kept;
+    kept = given;
+    pending = given && shift;
+    if (pending)
+        std::copy(shift, shift + 7, keptShift);
+}
+
+} // namespace
+
 OGRSpatialReference* CoordSys::Cs::srs() const {
     std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-    if (srsShiftPending_) {
-        srsShiftPending_ = false;
-        QuietGdal quiet;
-        const double* s = srsShift_;
-        srs_->SetTOWGS84(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
-    }
-    return srs_;
+    return withShiftAttached(srs_, srsShiftPending_, srsShift_);
 }
 
 void CoordSys::Cs::setSrs(OGRSpatialReference* srs, const double* pendingShift) {
-    delete srs_;
-    srs_ = srs;
-    srsShiftPending_ = srs && pendingShift;
-    if (srsShiftPending_)
-        std::copy(pendingShift, pendingShift + 7, srsShift_);
+    keepWithPendingShift(srs_, srs, srsShiftPending_, srsShift_, pendingShift);
 }
 
 OGRSpatialReference* CoordSys::Cs::geographicSrs() const {
     std::lock_guard<std::recursive_mutex> guard(CoordSys::sharedSrsLock());
-    if (geogcsShiftPending_) {
-        geogcsShiftPending_ = false;
-        QuietGdal quiet;
-        const double* s = geogcsShift_;
-        geogcs_->SetTOWGS84(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
-    }
-    return geogcs_;
+    return withShiftAttached(geogcs_, geogcsShiftPending_, geogcsShift_);
 }
 
 void CoordSys::Cs::setGeographicSrs(OGRSpatialReference* geogcs, const double* shift) {
-    delete geogcs_;
-    geogcs_ = geogcs;
-    geogcsShiftPending_ = geogcs && shift;
-    if (geogcsShiftPending_)
-        std::copy(shift, shift + 7, geogcsShift_);
+    keepWithPendingShift(geogcs_, geogcs, geogcsShiftPending_, geogcsShift_, shift);
 }
 
 const CoordSys::Cs::Geographic& CoordSys::Cs::geographicPart() const {
