@@ -319,9 +319,9 @@ void expectReadAsOgrinfoReads(const std::string& shp, const TwxStore& store, con
         const auto& coords = markup.getGeometry().coordinates();
         ASSERT_EQ(coords.count(), expected[i].vertices.size());
         for (uint32_t v = 0; v < coords.count(); ++v) {
-            EXPECT_NEAR(coords.itemAt(v)->x, expected[i].vertices[v][0], 1e-9) << "vertex " << v;
-            EXPECT_NEAR(coords.itemAt(v)->y, expected[i].vertices[v][1], 1e-9) << "vertex " << v;
-            EXPECT_NEAR(coords.itemAt(v)->z, expected[i].vertices[v][2], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.at(v).x, expected[i].vertices[v][0], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.at(v).y, expected[i].vertices[v][1], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.at(v).z, expected[i].vertices[v][2], 1e-9) << "vertex " << v;
         }
         expectValuesAsOgrinfoReads(markup, form, *expected[i].feature);
     }
