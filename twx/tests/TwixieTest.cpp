@@ -57,9 +57,7 @@ std::vector<std::string> builtInNames(const Twixie& twixie) {
     for (const TwxSchemaData* record : *records) {
         if (record->schemaId != schema_ids::kTwixie)
             continue;
-        std::unique_ptr<TwxCollection<String>> keys(record->values().keys());
-        for (const String* key : *keys)
-            names.push_back(twixieStr(*key));
+        record->values().forEach([&](const String& key, const TwxDataValue*) { names.push_back(twixieStr(key)); });
     }
     return names;
 }
