@@ -118,8 +118,8 @@ bool markupInMapframeRegion(const twx::Twixie& markup, const MapframeRegionQuery
         const twx::TwxCoordCollection& coordinates = geometry->coordinates();
         yanal::Polygon worldPoints;
         for (uint32_t i = 0; i < coordinates.count(); ++i) {
-            const twx::TwxCoord* coord = coordinates.itemAt(i);
-            worldPoints.add(yanal::Point(coord->x, coord->y, coord->z));
+            const twx::TwxCoord coord = coordinates.at(i);
+            worldPoints.add(yanal::Point(coord.x, coord.y, coord.z));
         }
         toolkit::String error;
         return query.mapframe->selectPointsInRegion(query.coordSysText, worldPoints, error, query.regionMode).count() >

@@ -18,6 +18,7 @@
 #include "toolkit/files/ReplaceFile.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxImportReport.h"
+#include "twx/TwxTextPool.h"
 #include "twx/TwxUuid.h"
 
 #include <shapefil.h>
@@ -228,12 +229,14 @@ public:
     std::unique_ptr<twx::Twixie> constructTwixie(DBFHandle table, SHPHandle shapes, int index,
                                                  twx::TwxStore& store);
     // A column of a plain shapefile's table that its form has: the column's
-    // index, the field's name and the kind of its values (0 text, 1 other).
+    // index, the field's name, the kind of its values (0 text, 1 other) and
+    // the texts its records share.
     struct PlainColumn {
         int column;
         // The form's field of the column.
         const twx::TwxSchemaField* field;
         int32_t kind;
+        twx::TwxTextPool texts;
     };
     // The columns of table (null: none) that the form schemaId has, in table
     // order; makes the form, with a field per column, when the store lacks
@@ -241,8 +244,8 @@ public:
     std::vector<PlainColumn> preparePlainForm(const toolkit::String& schemaId, twx::TwxStore& store,
                                               DBFHandle table);
     // Values of a plain shapefile's record, set by column name, in the
-    // markup's data of form schemaId.
-    void applyPlainAttributes(const toolkit::String& schemaId, const std::vector<PlainColumn>& columns,
+    // markup's data of form schemaId; equal values of a column share a text.
+    void applyPlainAttributes(const toolkit::String& schemaId, std::vector<PlainColumn>& columns,
                               twx::Twixie& twixie, DBFHandle table, int record);
     // Every shape set, per-kind form table and form table the manifest lists.
     void addTwixiesToStore(ShpImportRecord& record, twx::TwxStore& store);

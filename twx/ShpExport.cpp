@@ -849,7 +849,7 @@ SHPObject* shapeOf(const Twixie& markup, int shapeType, ShapeCoords& coords) {
         z.push_back(coord->z);
     }
     if (shapeType == SHPT_POLYGONZ && !coordinates.isEmpty() &&
-        !coordinates.itemAt(coordinates.count() - 1)->equals(*coordinates.itemAt(0))) {
+        !coordinates.at(coordinates.count() - 1).equals(coordinates.at(0))) {
         x.push_back(x.front());
         y.push_back(y.front());
         z.push_back(z.front());

@@ -602,16 +602,17 @@ std::vector<ShpConverter::PlainColumn> ShpConverter::preparePlainForm(const Stri
             continue;
         const TwxSchemaField& field = schema->findField(name);
         const int32_t kind = field.type == TwxSchemaField::kString ? 0 : 1;
-        columns.push_back(PlainColumn{column, &field, kind});
+        columns.push_back(PlainColumn{column, &field, kind, twx::TwxTextPool()});
     }
     return columns;
 }
 
-void ShpConverter::applyPlainAttributes(const String& schemaId, const std::vector<PlainColumn>& columns,
-                                        Twixie& twixie, DBFHandle table, int record) {
+void ShpConverter::applyPlainAttributes(const String& schemaId, std::vector<PlainColumn>& columns, Twixie& twixie,
+                                        DBFHandle table, int record) {
     twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
-    for (const PlainColumn& column : columns)
-        data->setFieldValue(*column.field, twx::TwxDataValue{column.kind, readText(table, record, column.column)});
+    for (PlainColumn& column : columns)
+        data->setFieldValue(*column.field,
+                            twx::TwxDataValue{column.kind, column.texts.share(readText(table, record, column.column))});
 }
 
 void ShpConverter::addTwixiesToStore(ShpImportRecord& record, TwxStore& store) {

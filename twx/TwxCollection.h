@@ -176,9 +176,10 @@ protected:
 
 private:
     // Room at the first insertion; the array doubles when full. Most lists
-    // of a markup (tags, links, attachments) stay short, and a store holds
-    // tens of thousands of markups.
-    static constexpr uint32_t kInitialRoom = 4;
+    // of a markup hold one or two items (its forms, its schema-data records,
+    // tags, links, attachments), and a store holds tens of thousands of
+    // markups: room for one, then two, leaves none of theirs unused.
+    static constexpr uint32_t kInitialRoom = 1;
 
     static void deleteItem(T* item) {
         if constexpr (std::is_same_v<T, toolkit::String>)

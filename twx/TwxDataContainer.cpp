@@ -82,7 +82,7 @@ int TwxRevision::compareTime(const TwxRevision& other) const {
 namespace {
 
 // The value maps of records and groups.
-using ValueMap = TwxMap<TwxDataValue>;
+using ValueMap = TwxValueMap<TwxDataValue>;
 
 bool sameValues(const ValueMap& a, const ValueMap& b) {
     if (a.count() != b.count())
@@ -97,7 +97,7 @@ bool sameValues(const ValueMap& a, const ValueMap& b) {
 }
 
 void copyValues(const ValueMap& from, ValueMap& to) {
-    from.forEach([&](const String& field, const TwxDataValue* value) { to.replace(field, new TwxDataValue(*value)); });
+    from.forEach([&](const String& field, const TwxDataValue* value) { to.replace(field, *value); });
 }
 
 } // namespace
@@ -149,7 +149,7 @@ bool TwxSchemaData::setValue(const TwxDataValue& value, const String& fieldName)
 bool TwxSchemaData::setFieldValue(const TwxSchemaField& field, const TwxDataValue& value) {
     if (!field.acceptsValue(value.kind, value.text))
         return false;
-    values_.replace(field.name, new TwxDataValue(value));
+    values_.replace(field.name, value);
     return true;
 }
 
@@ -174,7 +174,7 @@ bool TwxSchemaData::setGroupValue(const String& groupName, const String& fieldNa
         values = new ValueMap();
         groupValues_->put(groupName, values);
     }
-    values->replace(fieldName, new TwxDataValue(value));
+    values->replace(fieldName, value);
     return true;
 }
 

@@ -98,10 +98,10 @@ public:
     toolkit::String schemaId;
     TwxStore* store;
 
-    const TwxMap<TwxDataValue>& values() const { return values_; }
+    const TwxValueMap<TwxDataValue>& values() const { return values_; }
     // The values of the record's groups, by group name (empty for most
     // records: the table is made by the first group value).
-    const TwxMap<TwxMap<TwxDataValue>>& groupValues() const;
+    const TwxMap<TwxValueMap<TwxDataValue>>& groupValues() const;
 
     // Replaces the field's value when the field accepts it; false when it
     // does not. Throws when the store lacks the schema or the schema
@@ -128,10 +128,12 @@ private:
     TwxSchema* schema() const;
 
     // The group table, made when first needed.
-    TwxMap<TwxMap<TwxDataValue>>& groupValuesToChange();
+    TwxMap<TwxValueMap<TwxDataValue>>& groupValuesToChange();
 
-    TwxMap<TwxDataValue> values_;
-    std::unique_ptr<TwxMap<TwxMap<TwxDataValue>>> groupValues_;
+    // The values are held in the map's entries: a store's records hold
+    // tens of thousands of them.
+    TwxValueMap<TwxDataValue> values_;
+    std::unique_ptr<TwxMap<TwxValueMap<TwxDataValue>>> groupValues_;
 };
 
 class TwxDataContainer {

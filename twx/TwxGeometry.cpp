@@ -3,6 +3,7 @@
 #include "toolkit/NumberText.h"
 #include "toolkit/SmallBlockAllocator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -203,22 +204,58 @@ bool appendCoord(TwxCoordCollection& coordinates, const TwxCoord& coord) {
 
 static_assert(std::is_trivially_copyable_v<TwxCoord>, "coordinate arrays move their items byte by byte");
 
-TwxCoordArray::TwxCoordArray(bool) {}
+static_assert(std::is_trivially_copyable_v<TwxCoordArray::ConstIterator>, "iterators are copied freely");
+
+namespace {
+
+// Only +0 keeps an array flat: -0 and NaN heights read back as themselves
+// only from a wide array.
+bool isPlainZero(double z) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &z, sizeof bits);
+    return bits == 0;
+}
+
+} // namespace
+
+TwxCoordArray::TwxCoordArray(bool) : room_(0), flat_(0) {}
 
 TwxCoordArray::~TwxCoordArray() {
     ::operator delete(heapItems());
 }
 
+const TwxCoord* TwxCoordArray::ConstIterator::operator*() const {
+    if (!array_->flat_)
+        return array_->wideItems() + index_;
+    const FlatCoord& flat = array_->flatItems()[index_];
+    current_ = TwxCoord(flat.x, flat.y, 0);
+    return &current_;
+}
+
+TwxCoord TwxCoordArray::at(uint32_t index) const {
+    if (index >= count_)
+        throw TwxException(collection_texts::kOutOfRange);
+    if (!flat_)
+        return wideItems()[index];
+    const FlatCoord& flat = flatItems()[index];
+    return TwxCoord(flat.x, flat.y, 0);
+}
+
 TwxCoord* TwxCoordArray::itemAt(uint32_t index) {
     if (index >= count_)
         throw TwxException(collection_texts::kOutOfRange);
-    return items_ + index;
+    widenOrThrow();
+    return wideItems() + index;
 }
 
-const TwxCoord* TwxCoordArray::itemAt(uint32_t index) const {
-    if (index >= count_)
-        throw TwxException(collection_texts::kOutOfRange);
-    return items_ + index;
+TwxCoordArray::Iterator TwxCoordArray::begin() {
+    widenOrThrow();
+    return Iterator(wideItems());
+}
+
+TwxCoordArray::Iterator TwxCoordArray::end() {
+    widenOrThrow();
+    return Iterator(wideItems() + count_);
 }
 
 bool TwxCoordArray::append(const TwxCoord& coord) {
@@ -230,7 +267,14 @@ bool TwxCoordArray::append(const TwxCoord& coord) {
         if (wanted > kMaxCoords || !resize(uint32_t(wanted)))
             return false;
     }
-    items_[count_++] = copy;
+    // After growing: a block made from the coordinate in place starts flat
+    // when that one allows, whatever this one's height.
+    if (flat_ && !isPlainZero(copy.z) && !widen())
+        return false;
+    if (flat_)
+        flatItems()[count_++] = FlatCoord{copy.y, copy.x};
+    else
+        wideItems()[count_++] = copy;
     return true;
 }
 
@@ -243,26 +287,63 @@ void TwxCoordArray::shrinkToFit() {
         resize(count_);
 }
 
+void TwxCoordArray::reverse() {
+    if (count_ < 2)
+        return;
+    if (flat_)
+        std::reverse(flatItems(), flatItems() + count_);
+    else
+        std::reverse(wideItems(), wideItems() + count_);
+}
+
 bool TwxCoordArray::resize(uint32_t room) {
-    TwxCoord* heap = heapItems();
+    void* heap = heapItems();
     if (room <= 1) {
-        // A single coordinate (a point's) lives in place.
+        // A single coordinate (a point's) lives in place, wide.
         if (count_ == 1 && heap)
-            inPlace_ = heap[0];
+            inPlace_ = at(0);
         ::operator delete(heap);
         items_ = room ? &inPlace_ : nullptr;
         room_ = room;
+        flat_ = 0;
         return true;
     }
-    auto* fresh = static_cast<TwxCoord*>(::operator new(size_t(room) * sizeof(TwxCoord), std::nothrow));
+    // A block made from in place (or from nothing) starts flat when what it
+    // takes over allows; a heap block keeps its storage.
+    const bool flat = heap ? bool(flat_) : (count_ == 0 || isPlainZero(inPlace_.z));
+    const size_t itemSize = flat ? sizeof(FlatCoord) : sizeof(TwxCoord);
+    void* fresh = ::operator new(size_t(room) * itemSize, std::nothrow);
     if (!fresh)
         return false;
-    if (count_ > 0)
-        std::memcpy(static_cast<void*>(fresh), items_, size_t(count_) * sizeof(TwxCoord));
+    if (count_ > 0 && flat && !heap)
+        *static_cast<FlatCoord*>(fresh) = FlatCoord{inPlace_.y, inPlace_.x};
+    else if (count_ > 0)
+        std::memcpy(fresh, items_, size_t(count_) * itemSize);
     ::operator delete(heap);
     items_ = fresh;
     room_ = room;
+    flat_ = flat;
     return true;
+}
+
+bool TwxCoordArray::widen() {
+    if (!flat_)
+        return true;
+    auto* wide = static_cast<TwxCoord*>(::operator new(size_t(room_) * sizeof(TwxCoord), std::nothrow));
+    if (!wide)
+        return false;
+    const FlatCoord* flat = flatItems();
+    for (uint32_t i = 0; i < count_; ++i)
+        wide[i] = TwxCoord(flat[i].x, flat[i].y, 0);
+    ::operator delete(items_);
+    items_ = wide;
+    flat_ = 0;
+    return true;
+}
+
+void TwxCoordArray::widenOrThrow() {
+    if (!widen())
+        throw std::bad_alloc();
 }
 
 // ------------------------------------------------------------ geometries
@@ -297,7 +378,7 @@ bool TwxGeometry::sameKindAndCoordinates(const TwxGeometry& other) const {
     if (kind() != other.kind() || mine.count() != theirs.count())
         return false;
     for (uint32_t i = 0; i < mine.count(); ++i) {
-        if (!mine.itemAt(i)->equals(*theirs.itemAt(i)))
+        if (!mine.at(i).equals(theirs.at(i)))
             return false;
     }
     return true;
@@ -308,12 +389,12 @@ TwxPoint::TwxPoint(double x, double y, double z) : TwxGeometry(kPoint) {
 }
 
 std::unique_ptr<TwxGeometry> TwxPoint::clone() const {
-    const TwxCoord& first = *coordinates().itemAt(0);
+    const TwxCoord first = coordinates().at(0);
     return std::make_unique<TwxPoint>(first.x, first.y, first.z);
 }
 
 bool TwxPoint::equals(const TwxGeometry& other) const {
-    return other.kind() == kind() && coordinates().itemAt(0)->equals(*other.coordinates().itemAt(0));
+    return other.kind() == kind() && coordinates().at(0).equals(other.coordinates().at(0));
 }
 
 std::unique_ptr<TwxGeometry> TwxPolyLine::clone() const {
@@ -345,11 +426,11 @@ bool isClockwiseRing(const TwxCoordCollection& ring) {
     // Twice the signed area, positive when the ring turns counter-clockwise.
     // Measured from the first coordinate, so that large coordinates of a
     // small ring do not swamp the products.
-    const TwxCoord& origin = *ring.itemAt(0);
+    const TwxCoord origin = ring.at(0);
     double twiceArea = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const TwxCoord& p = *ring.itemAt(i);
-        const TwxCoord& q = *ring.itemAt((i + 1) % n);
+        const TwxCoord p = ring.at(i);
+        const TwxCoord q = ring.at((i + 1) % n);
         twiceArea += (p.x - origin.x) * (q.y - origin.y) - (q.x - origin.x) * (p.y - origin.y);
     }
     return !(twiceArea > 0);
@@ -359,8 +440,7 @@ void reverseRing(TwxCoordCollection& ring) {
     const uint32_t n = ring.count();
     if (n < 3)
         return;
-    for (uint32_t low = 0, high = n - 1; low < high; ++low, --high)
-        std::swap(*ring.itemAt(low), *ring.itemAt(high));
+    ring.reverse();
 }
 
 // ------------------------------------------------------------ extents

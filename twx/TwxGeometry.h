@@ -7,9 +7,10 @@
 // constructor and every text takes x first.
 //
 // Ownership: a geometry owns its coordinate array, which holds the
-// coordinates themselves side by side (no object per vertex): a pointer
-// into it (itemAt, iteration) holds until the array next grows or is
-// cleared.
+// coordinates themselves side by side (no object per vertex), without
+// heights while they are all 0 (see TwxCoordArray). A pointer from the
+// changing access (itemAt, non-const iteration) holds until the array next
+// grows or is cleared; one from const iteration until the iterator moves.
 //
 // Failures: the array's TwxException "OutOfRange" from a point that holds
 // no coordinate, or when compared with one; see the operations.
@@ -44,16 +45,26 @@ struct TwxCoord {
 // The coordinates of a geometry in one contiguous array, in order, with
 // the operations of the markup layer's lists that geometries need. A
 // single coordinate (a point's) is held in place, without a heap block.
-// Failures: itemAt beyond the count throws TwxException "OutOfRange"; an
-// append that cannot grow the array answers false and changes nothing.
+//
+// Storage: while every height the array holds is +0 (a file or drawing
+// without heights), the array keeps each coordinate as y and x only, two
+// thirds of the room; the first other height (-0 and NaN included) widens
+// it to y, x, z for good. Either way every coordinate reads back exactly as
+// it was appended. Reading through the const members and the const
+// iteration keeps the array as it is; changing access (the non-const
+// itemAt, the non-const iteration) widens it first, so that it can hand out
+// pointers to whole coordinates.
+//
+// Failures: itemAt and at beyond the count throw TwxException "OutOfRange";
+// an append that cannot grow the array answers false and changes nothing;
+// widening that cannot get its room throws std::bad_alloc.
 class TwxCoordArray {
 public:
-    // Walks the coordinates, handing out a pointer to each.
-    template <class Coord>
+    // Walks the coordinates of a wide array, handing out a pointer to each.
     class Iterator {
     public:
-        explicit Iterator(Coord* at) : at_(at) {}
-        Coord* operator*() const { return at_; }
+        explicit Iterator(TwxCoord* at) : at_(at) {}
+        TwxCoord* operator*() const { return at_; }
         Iterator& operator++() {
             ++at_;
             return *this;
@@ -62,7 +73,27 @@ public:
         bool operator!=(const Iterator& other) const { return at_ != other.at_; }
 
     private:
-        Coord* at_;
+        TwxCoord* at_;
+    };
+
+    // Walks the coordinates in either storage. The pointer it hands out
+    // holds until the iterator moves on or goes (it may point into the
+    // iterator itself): copy a coordinate to keep it.
+    class ConstIterator {
+    public:
+        ConstIterator(const TwxCoordArray* array, uint32_t index) : array_(array), index_(index) {}
+        const TwxCoord* operator*() const;
+        ConstIterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const ConstIterator& other) const { return index_ == other.index_; }
+        bool operator!=(const ConstIterator& other) const { return index_ != other.index_; }
+
+    private:
+        const TwxCoordArray* array_;
+        uint32_t index_;
+        mutable TwxCoord current_;
     };
 
     // The most coordinates one array holds.
@@ -79,13 +110,16 @@ public:
     bool isEmpty() const { return count_ == 0; }
     // Always: the coordinates are the array's own.
     bool owns() const { return true; }
-    // Throws "OutOfRange" for an index at or beyond the count.
+    // A copy of the coordinate at index; throws "OutOfRange" for an index
+    // at or beyond the count.
+    TwxCoord at(uint32_t index) const;
+    // The coordinate itself, to change it (widens the array); throws as at.
     TwxCoord* itemAt(uint32_t index);
-    const TwxCoord* itemAt(uint32_t index) const;
-    Iterator<TwxCoord> begin() { return Iterator<TwxCoord>(items_); }
-    Iterator<TwxCoord> end() { return Iterator<TwxCoord>(items_ + count_); }
-    Iterator<const TwxCoord> begin() const { return Iterator<const TwxCoord>(items_); }
-    Iterator<const TwxCoord> end() const { return Iterator<const TwxCoord>(items_ + count_); }
+    // Changing iteration (widens the array).
+    Iterator begin();
+    Iterator end();
+    ConstIterator begin() const { return ConstIterator(this, 0); }
+    ConstIterator end() const { return ConstIterator(this, count_); }
 
     // Adds a copy at the end; false when the array cannot grow.
     bool append(const TwxCoord& coord);
@@ -96,16 +130,34 @@ public:
     // geometry is complete).
     void shrinkToFit();
     void clear() { count_ = 0; }
+    // Puts the coordinates in reverse order, in either storage.
+    void reverse();
+    // Whether the array holds y and x only (see Storage above).
+    bool isFlat() const { return flat_; }
 
 private:
-    bool resize(uint32_t room);
-    // The coordinates when they are on the heap, else null.
-    TwxCoord* heapItems() const { return items_ == &inPlace_ ? nullptr : items_; }
+    // A coordinate of a flat array: its height is +0.
+    struct FlatCoord {
+        double y;
+        double x;
+    };
 
-    // The coordinates: null, inPlace_ (room for one), or a heap block.
-    TwxCoord* items_ = nullptr;
+    bool resize(uint32_t room);
+    // Makes the array wide; false when the room cannot be had.
+    bool widen();
+    // Widens, throwing std::bad_alloc when it cannot.
+    void widenOrThrow();
+    TwxCoord* wideItems() const { return static_cast<TwxCoord*>(items_); }
+    FlatCoord* flatItems() const { return static_cast<FlatCoord*>(items_); }
+    // The coordinates when they are on the heap, else null.
+    void* heapItems() const { return items_ == &inPlace_ ? nullptr : items_; }
+
+    // The coordinates: null, &inPlace_ (room for one, always wide), or a
+    // heap block of FlatCoord (flat_) or TwxCoord.
+    void* items_ = nullptr;
     uint32_t count_ = 0;
-    uint32_t room_ = 0;
+    uint32_t room_ : 31;
+    uint32_t flat_ : 1;
     TwxCoord inPlace_;
 };
 

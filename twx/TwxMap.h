@@ -17,6 +17,7 @@
 #include "twx/TwxCollection.h"
 
 #include <cstdint>
+#include <new>
 
 namespace vantorel::twx {
 
@@ -87,6 +88,110 @@ private:
     }
 
     toolkit::TypedMap<toolkit::String, T> entries_;
+};
+
+// The same table for small values held in the entries themselves: one
+// block per entry rather than an entry and a value. String keys (compared
+// byte for byte) to T values, copied in. Its chains, their growth and the
+// place of a new entry in its chain are a TwxMap's, so that forEach visits
+// the entries of either map, given the same keys in the same order, in the
+// same order (writers walk them: files do not depend on which map held the
+// values).
+//
+// Failures: put and replace answer false when the table cannot grow (the
+// map stays as it was, but for the entries replace removed); find of a
+// missing key answers null.
+//
+// Threads: none; a map is used from one thread at a time.
+template <class T>
+class TwxValueMap : private toolkit::HashChains {
+public:
+    TwxValueMap() : HashChains(kLoadFactor, kInitialBuckets, true) {}
+    TwxValueMap(const TwxValueMap&) = delete;
+    TwxValueMap& operator=(const TwxValueMap&) = delete;
+    ~TwxValueMap() override { clear(); }
+
+    // Adds a copy of value under key without looking for an equal key (it
+    // shadows an earlier one until removed).
+    bool put(const toolkit::String& key, const T& value) {
+        Entry* entry = new (std::nothrow) Entry(key, value);
+        if (entry && linkNode(entry))
+            return true;
+        delete entry;
+        return false;
+    }
+    // Removes every entry of key, then puts value: one entry per key.
+    bool replace(const toolkit::String& key, const T& value) {
+        while (remove(key)) {
+        }
+        return put(key, value);
+    }
+    bool contains(const toolkit::String& key) const { return findLink(asEntry(Keyed(key))) != nullptr; }
+    // The value of the newest entry under key, or null.
+    const T* find(const toolkit::String& key) const {
+        Node** link = findLink(asEntry(Keyed(key)));
+        return link ? &static_cast<Entry*>(*link)->value : nullptr;
+    }
+    // Removes the newest entry under key.
+    bool remove(const toolkit::String& key) {
+        uint32_t bucket = 0;
+        Node** link = findLink(asEntry(Keyed(key)), &bucket);
+        if (!link)
+            return false;
+        delete static_cast<Entry*>(unlinkNode(link, bucket));
+        return true;
+    }
+    // Calls callback(key, value) for every entry, bucket by bucket.
+    template <class Callback>
+    void forEach(Callback callback) const {
+        HashChains::forEach(
+            [](void* entry, void* f) {
+                const Entry& held = *entryAt(entry);
+                (*static_cast<Callback*>(f))(held.key, &held.value);
+                return true;
+            },
+            &callback);
+    }
+    using HashChains::count;
+    void clear() {
+        HashChains::forEach(
+            [](void* entry, void*) {
+                delete entryAt(entry);
+                return true;
+            },
+            nullptr);
+        clearNodes();
+    }
+
+private:
+    // A TwxMap's (see there).
+    static constexpr double kLoadFactor = 2.5;
+    static constexpr uint32_t kInitialBuckets = 7;
+
+    // What look-ups compare and hash: the key, at the head of every entry.
+    struct Keyed : Node {
+        explicit Keyed(const toolkit::String& entryKey) : Node{nullptr}, key(entryKey) {}
+        toolkit::String key;
+    };
+    struct Entry : Keyed {
+        Entry(const toolkit::String& entryKey, const T& entryValue) : Keyed(entryKey), value(entryValue) {}
+        T value;
+
+        static void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocNode(size); }
+        static void operator delete(void* entry, size_t size) { freeNode(size, entry); }
+        static void operator delete(void* entry, const std::nothrow_t&) noexcept { freeNode(sizeof(Entry), entry); }
+    };
+
+    static const void* asEntry(const Keyed& keyed) { return static_cast<const Node*>(&keyed); }
+    static const Keyed* keyedAt(const void* entry) {
+        return static_cast<const Keyed*>(static_cast<const Node*>(entry));
+    }
+    static Entry* entryAt(void* entry) { return static_cast<Entry*>(static_cast<Node*>(entry)); }
+
+    int equalEntries(const void* a, const void* b) const final {
+        return keyedAt(a)->key.compare(keyedAt(b)->key) == 0 ? 0 : 1;
+    }
+    uint32_t hashEntry(const void* entry, uint32_t buckets) const final { return keyedAt(entry)->key.hash() % buckets; }
 };
 
 } // namespace vantorel::twx

@@ -219,7 +219,7 @@ void putGeometryElement(IXmlOut& out, const TwxGeometry& geometry, std::string& 
         appendCoordText(coordinates, *coord);
     }
     if (rings == RingOutput::kClosed && geometry.kind() == TwxGeometry::kPolygon && !coordinates.empty())
-        closeRingText(coordinates, *geometry.coordinates().itemAt(0));
+        closeRingText(coordinates, geometry.coordinates().at(0));
     out.startElement("coordinates");
     // An empty list leaves the element empty.
     if (!coordinates.empty())

@@ -174,7 +174,7 @@ TwxXmlConverter::PlacemarkGeometry pointOf(std::string_view text) {
     TwxCoordCollection coordinates;
     result.unusable = readTuples("Point", text, true, coordinates, result.empty);
     if (result.unusable.empty()) {
-        const TwxCoord& first = *coordinates.itemAt(0);
+        const TwxCoord first = coordinates.at(0);
         result.geometry = std::make_unique<TwxPoint>(first.x, first.y, first.z);
     }
     return result;
@@ -199,8 +199,8 @@ TwxXmlConverter::PlacemarkGeometry polygonOf(std::string_view ringText) {
     if (!result.geometry)
         return result;
     TwxCoordCollection& coordinates = result.geometry->coordinates();
-    const TwxCoord first = *coordinates.itemAt(0);
-    if (!coordinates.itemAt(coordinates.count() - 1)->equals(first)) {
+    const TwxCoord first = coordinates.at(0);
+    if (!coordinates.at(coordinates.count() - 1).equals(first)) {
         // Room for exactly the closing coordinate (growing would double it).
         coordinates.reserve(coordinates.count() + 1);
         appendOrThrow(coordinates, first);

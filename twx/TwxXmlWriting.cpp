@@ -323,7 +323,7 @@ void putRevisions(SafeXml& xml, const TwxDataContainer& container) {
     xml.end();
 }
 
-void putSimpleData(SafeXml& xml, const TwxMap<TwxDataValue>& values, const String& group) {
+void putSimpleData(SafeXml& xml, const TwxValueMap<TwxDataValue>& values, const String& group) {
     values.forEach([&](const String& name, const TwxDataValue* value) {
         if (value->text.isEmpty())
             return;
@@ -341,7 +341,7 @@ void putSchemaData(SafeXml& xml, const TwxSchemaData& record) {
     xml.attribute("id", record.id.toText());
     putSimpleData(xml, record.values(), String());
     record.groupValues().forEach(
-        [&](const String& group, const TwxMap<TwxDataValue>* values) { putSimpleData(xml, *values, group); });
+        [&](const String& group, const TwxValueMap<TwxDataValue>* values) { putSimpleData(xml, *values, group); });
     xml.end();
 }
 

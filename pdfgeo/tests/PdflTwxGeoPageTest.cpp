@@ -117,7 +117,7 @@ TEST(PdflTwxGeoPageTest, pagePointsBecomeTheMapCoordinatesGdalAndCs2csGive) {
             const double row = kHeight - c.page[i].second;
             const double x = gt[0] + column * gt[1] + row * gt[2];
             const double y = gt[3] + column * gt[4] + row * gt[5];
-            const TwxCoord& got = *coords.itemAt(uint32_t(i));
+            const TwxCoord got = coords.at(uint32_t(i));
             EXPECT_NEAR(got.x, x, tolerance) << "vertex " << i;
             EXPECT_NEAR(got.y, y, tolerance) << "vertex " << i;
             // The recorded system is the file's: both name one place.

@@ -113,8 +113,8 @@ TEST(PdflTwxRoundTripTest, writtenMarkupsReadBackWithTheirIdentifiersAndGeometry
         const auto& got = back->geometry()->coordinates();
         ASSERT_EQ(got.count(), want.count());
         for (uint32_t i = 0; i < want.count(); ++i) {
-            EXPECT_NEAR(got.itemAt(i)->x, want.itemAt(i)->x, tolerance) << i;
-            EXPECT_NEAR(got.itemAt(i)->y, want.itemAt(i)->y, tolerance) << i;
+            EXPECT_NEAR(got.at(i).x, want.at(i).x, tolerance) << i;
+            EXPECT_NEAR(got.at(i).y, want.at(i).y, tolerance) << i;
         }
     }
 }

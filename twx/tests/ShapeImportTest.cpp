@@ -125,6 +125,36 @@ TEST(ShapeImportPlain, EachShapeBecomesAMarkupWithTheColumnsAsAFormAndTheStoreTa
     EXPECT_NE(store.getCoordSys().toSrsText().find("WGS"), -1) << store.getCoordSys().toSrsText().c_str();
 }
 
+// A column that repeats its values keeps one text per value, not one per
+// markup; values that differ stay apart.
+TEST(ShapeImportPlain, MarkupsOfEqualColumnValuesShareTheirTexts) {
+    TempFolder folder;
+    std::string features;
+    for (int i = 0; i < 4; ++i)
+        features += (i ? "," : "") + feature("\"kind\":\"" + std::string(i % 2 ? "gate" : "well") +
+                                                 "\",\"visits\":" + std::to_string(10 + i % 2),
+                                             "{\"type\":\"Point\",\"coordinates\":[1,2]}");
+    const std::string shp = writeShapefile(folder, "sites", features);
+    TwxStore store;
+    ASSERT_TRUE(importPath(shp, store, cp1252()));
+    const twx::TwixieCollection* markups = collectionNamed(store, "");
+    ASSERT_NE(markups, nullptr);
+    ASSERT_EQ(markups->count(), 4u);
+    const auto textOf = [&](uint32_t markup, const char* field) {
+        String out;
+        markups->itemAt(markup)->getValue(out, String("sites"), String(field), String());
+        return out;
+    };
+    for (const char* field : {"kind", "visits"}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(textOf(0, field).c_str(), textOf(2, field).c_str());
+        EXPECT_EQ(textOf(1, field).c_str(), textOf(3, field).c_str());
+        EXPECT_NE(textOf(0, field), textOf(1, field));
+    }
+    EXPECT_EQ(valueOf(*markups->itemAt(3), "sites", "kind"), "gate");
+    EXPECT_EQ(std::stod(valueOf(*markups->itemAt(2), "sites", "visits")), 10);
+}
+
 TEST(ShapeImportPlain, AnInvalidPrjFailsTheImportAfterTheMarkupsWereAdded) {
     TempFolder folder;
     const std::string shp =
@@ -289,9 +319,9 @@ void expectReadAsOgrinfoReads(const std::string& shp, const TwxStore& store, con
         const auto& coords = markup.getGeometry().coordinates();
         ASSERT_EQ(coords.count(), expected[i].vertices.size());
         for (uint32_t v = 0; v < coords.count(); ++v) {
-            EXPECT_NEAR(coords.itemAt(v)->x, expected[i].vertices[v][0], 1e-9) << "vertex " << v;
-            EXPECT_NEAR(coords.itemAt(v)->y, expected[i].vertices[v][1], 1e-9) << "vertex " << v;
-            EXPECT_NEAR(coords.itemAt(v)->z, expected[i].vertices[v][2], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.at(v).x, expected[i].vertices[v][0], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.at(v).y, expected[i].vertices[v][1], 1e-9) << "vertex " << v;
+            EXPECT_NEAR(coords.at(v).z, expected[i].vertices[v][2], 1e-9) << "vertex " << v;
         }
         expectValuesAsOgrinfoReads(markup, form, *expected[i].feature);
     }

@@ -57,9 +57,7 @@ std::vector<std::string> builtInNames(const Twixie& twixie) {
     for (const TwxSchemaData* record : *records) {
         if (record->schemaId != schema_ids::kTwixie)
             continue;
-        std::unique_ptr<TwxCollection<String>> keys(record->values().keys());
-        for (const String* key : *keys)
-            names.push_back(twixieStr(*key));
+        record->values().forEach([&](const String& key, const TwxDataValue*) { names.push_back(twixieStr(key)); });
     }
     return names;
 }
@@ -187,7 +185,7 @@ TEST(Twixie, GeometryStyleAndCoordinateSystemFallBack) {
     TwxStore store;
     Twixie twixie(&store, false);
     EXPECT_EQ(TwxGeometry::kPoint, twixie.getGeometry().kind());
-    EXPECT_EQ(0.0, twixie.getGeometry().coordinates().itemAt(0)->x);
+    EXPECT_EQ(0.0, twixie.getGeometry().coordinates().at(0).x);
     EXPECT_EQ(store.defaultStyle(), twixie.getStyle());
     twixie.setStyleRef("#nowhere");
     EXPECT_EQ(store.defaultStyle(), twixie.getStyle());
@@ -295,7 +293,7 @@ TEST(Twixie, CopiesOutliveTheirStoreWithEveryPart) {
         EXPECT_EQ("older", twixieStr(copy.revisions().at(0)->getUser()));
         const TwxCoordCollection& coordinates = copy.getGeometry().coordinates();
         ASSERT_EQ(i % 2 == 0 ? 1u : uint32_t(i + 1), coordinates.count());
-        const TwxCoord& last = *coordinates.itemAt(coordinates.count() - 1);
+        const TwxCoord last = coordinates.at(coordinates.count() - 1);
         EXPECT_EQ(i % 2 == 0 ? double(i) : double(i), last.x);
         EXPECT_EQ(i % 2 == 0 ? double(-i) : double(i), last.y);
     }

@@ -191,5 +191,54 @@ TEST(TwxMap, OwningMapsDeleteValuesAndKeysAreCopies) {
     EXPECT_TRUE(deaths.empty());
 }
 
+// Values held in the entries: shadowing, removal and replacement as in a
+// TwxMap, copies independent of what was put, and the entries visited in the
+// very order a TwxMap of the same keys visits its own, through the growth of
+// the table and after removals (writers walk records' values in that order).
+TEST(TwxValueMap, ActsAsATwxMapAndVisitsItsEntriesInTheSameOrder) {
+    TwxValueMap<String> values;
+    String put("first");
+    values.put("k", put);
+    put += "!";
+    values.put("k", String("second"));
+    EXPECT_EQ(2u, values.count());
+    EXPECT_EQ(String("second"), *values.find("k"));
+    EXPECT_TRUE(values.remove("k"));
+    EXPECT_EQ(String("first"), *values.find("k"));
+    EXPECT_TRUE(values.replace("k", String("only")));
+    EXPECT_EQ(1u, values.count());
+    EXPECT_EQ(String("only"), *values.find("k"));
+    EXPECT_FALSE(values.contains("K"));
+    EXPECT_EQ(nullptr, values.find("missing"));
+
+    for (const int keyCount : {3, 7, 18, 19, 60, 500}) {
+        SCOPED_TRACE(keyCount);
+        TwxMap<String> pointers;
+        TwxValueMap<String> held;
+        for (int i = 0; i < keyCount; ++i) {
+            const String key = String::format(i % 3 ? "field%d" : "f%d_x", i);
+            pointers.replace(key, toolkit::newStringCell(String::fromUnsigned(uint32_t(i))));
+            EXPECT_TRUE(held.replace(key, String::fromUnsigned(uint32_t(i))));
+            if (i % 5 == 4) {
+                const String gone = String::format("field%d", i - 2);
+                EXPECT_EQ(pointers.remove(gone), held.remove(gone));
+            }
+        }
+        std::vector<std::string> pointerOrder;
+        std::vector<std::string> heldOrder;
+        pointers.forEach([&](const String& key, const String* value) {
+            pointerOrder.push_back(key.toStdString() + "=" + value->toStdString());
+        });
+        held.forEach([&](const String& key, const String* value) {
+            heldOrder.push_back(key.toStdString() + "=" + value->toStdString());
+        });
+        EXPECT_EQ(pointerOrder, heldOrder);
+        EXPECT_EQ(pointers.count(), held.count());
+        held.clear();
+        EXPECT_EQ(0u, held.count());
+        EXPECT_EQ(nullptr, held.find("field1"));
+    }
+}
+
 } // namespace
 } // namespace vantorel::twx

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -193,11 +196,16 @@ TEST(TwxCoordArray, IndexesBeyondTheCountAreOutOfRange) {
     const TwxCoordArray& readOnly = coords;
     for (int filled = 0; filled < 3; ++filled) {
         for (const uint32_t index : {uint32_t(filled), uint32_t(filled) + 1, UINT32_MAX}) {
-            try {
-                (void)readOnly.itemAt(index);
-                ADD_FAILURE() << "no exception at " << index << " of " << filled;
-            } catch (const TwxException& e) {
-                EXPECT_EQ(geometryStr(e.message()), "OutOfRange");
+            for (const bool changing : {false, true}) {
+                try {
+                    if (changing)
+                        (void)coords.itemAt(index);
+                    else
+                        (void)readOnly.at(index);
+                    ADD_FAILURE() << "no exception at " << index << " of " << filled;
+                } catch (const TwxException& e) {
+                    EXPECT_EQ(geometryStr(e.message()), "OutOfRange");
+                }
             }
         }
         coords.append(TwxCoord(filled, 0));
@@ -206,6 +214,85 @@ TEST(TwxCoordArray, IndexesBeyondTheCountAreOutOfRange) {
     reverseRing(coords);
     expectCoord(*coords.itemAt(0), 2, 0, 0);
     expectCoord(*coords.itemAt(2), 0, 0, 0);
+}
+
+// Arrays without heights hold y and x only; every height but +0 (-0 and
+// NaN too) widens them, before or after they grew, and every coordinate reads
+// back bit for bit through each way of reading, the changing ones included.
+TEST(TwxCoordArray, HoldsPlainHeightsFlatAndEveryOtherHeightWide) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double odd;          // the height of the coordinate at index `at`
+        uint32_t at;         // 0: appended first, held in place
+        bool reserveFirst;   // the room made before the first append
+        bool flatAfter;
+    };
+    const Case cases[] = {
+        {"every height +0", 0.0, 5, false, true},
+        {"every height +0, room reserved first", 0.0, 5, true, true},
+        {"a height of 1 after a flat start", 1.0, 5, false, false},
+        {"a height of 1 as the array leaves its place", 1.0, 1, false, false},
+        {"a height of 1 into reserved flat room", 1.0, 5, true, false},
+        {"a height of -0", -0.0, 7, true, false},
+        {"a NaN height", nan, 3, false, false},
+        {"the first coordinate's height", 2.5, 0, false, false},
+        {"the first coordinate's -0", -0.0, 0, true, false},
+    };
+    const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TwxCoord> appended;
+        for (uint32_t i = 0; i < 12; ++i)
+            appended.emplace_back(i + 0.5, -double(i), i == c.at ? c.odd : 0.0);
+        TwxCoordArray coords;
+        if (c.reserveFirst) {
+            ASSERT_TRUE(coords.reserve(12));
+        }
+        for (const TwxCoord& coord : appended)
+            ASSERT_TRUE(coords.append(coord));
+        coords.shrinkToFit();
+        EXPECT_EQ(coords.isFlat(), c.flatAfter);
+        const TwxCoordArray& readOnly = coords;
+        uint32_t i = 0;
+        for (const TwxCoord* coord : readOnly) {
+            const TwxCoord byIndex = readOnly.at(i);
+            for (const TwxCoord& read : {*coord, byIndex}) {
+                EXPECT_TRUE(sameBits(read.x, appended[i].x) && sameBits(read.y, appended[i].y) &&
+                            sameBits(read.z, appended[i].z))
+                    << "coordinate " << i;
+            }
+            ++i;
+        }
+        EXPECT_EQ(i, 12u);
+        EXPECT_EQ(coords.isFlat(), c.flatAfter) << "reading keeps the storage";
+        // Changing access widens, keeping every coordinate.
+        coords.itemAt(11)->z = 4;
+        EXPECT_FALSE(coords.isFlat());
+        i = 0;
+        for (TwxCoord* coord : coords) {
+            EXPECT_TRUE(sameBits(coord->x, appended[i].x) && sameBits(coord->y, appended[i].y)) << i;
+            EXPECT_TRUE(i == 11 ? coord->z == 4 : sameBits(coord->z, appended[i].z)) << i;
+            ++i;
+        }
+    }
+}
+
+// Reversing, copying and comparing keep a flat array flat.
+TEST(TwxCoordArray, RingsAndCopiesOfFlatArraysStayFlat) {
+    auto ring = std::make_unique<TwxPolygon>();
+    for (const TwxCoord& c : {TwxCoord(0, 0), TwxCoord(0, 1), TwxCoord(1, 1), TwxCoord(1, 0), TwxCoord(0, 0)})
+        ASSERT_TRUE(appendCoord(ring->coordinates(), c));
+    const std::unique_ptr<TwxGeometry> copy = ring->clone();
+    EXPECT_TRUE(copy->coordinates().isFlat());
+    EXPECT_TRUE(copy->equals(*ring));
+    EXPECT_TRUE(isClockwiseRing(ring->coordinates()));
+    reverseRing(ring->coordinates());
+    EXPECT_TRUE(ring->coordinates().isFlat());
+    EXPECT_FALSE(isClockwiseRing(ring->coordinates()));
+    expectCoord(ring->coordinates().at(1), 1, 0, 0);
+    expectCoord(ring->coordinates().at(3), 0, 1, 0);
+    EXPECT_FALSE(copy->equals(*ring));
 }
 
 // ------------------------------------------------------------ geometries
@@ -222,7 +309,7 @@ TEST(TwxGeometry, KindsAndConstruction) {
     const TwxPoint point(1, 2, 3);
     EXPECT_EQ(point.kind(), TwxGeometry::kPoint);
     ASSERT_EQ(point.coordinates().count(), 1u);
-    expectCoord(*point.coordinates().itemAt(0), 1, 2, 3);
+    expectCoord(point.coordinates().at(0), 1, 2, 3);
     EXPECT_TRUE(point.coordinates().owns());
     EXPECT_EQ(TwxPolyLine().kind(), TwxGeometry::kPolyLine);
     EXPECT_EQ(TwxPolygon().coordinates().count(), 0u);

@@ -186,8 +186,8 @@ TEST_F(MeasureMarkupTest, FinishedMeasurementIsSavedAsAnnotationAndMarkup) {
         ASSERT_GE(coordinates.count(), 3u);
         for (uint32_t i = 0; i < 3; ++i) {
             const yanal::Point clicked = wgs84At(geographicPath(), kClicks[i][0], kClicks[i][1]);
-            EXPECT_NEAR(coordinates.itemAt(i)->x, clicked.x, 1e-7) << "vertex " << i;
-            EXPECT_NEAR(coordinates.itemAt(i)->y, clicked.y, 1e-7) << "vertex " << i;
+            EXPECT_NEAR(coordinates.at(i).x, clicked.x, 1e-7) << "vertex " << i;
+            EXPECT_NEAR(coordinates.at(i).y, clicked.y, 1e-7) << "vertex " << i;
         }
         host::driver::close(view);
         host::windowsServeEvents();
