@@ -272,7 +272,12 @@ void CtEngine::Cte::prepare() {
             // The source's own latitude and longitude are taken as WGS 84.
             if (source.isProjected())
                 sourceToGeographic = std::make_unique<CtEngine>(source, ownGeographic);
-            fromWgs84 = std::make_unique<CtEngine>(CoordSys::wgs84(), target);
+            // Into WGS 84 itself the second leg would leave the points as
+            // they are, and count the finite ones, as transformInSteps does
+            // after a first leg: a Web Mercator map frame's cursor position
+            // takes one leg.
+            if (!sourceToGeographic || !CoordSys::wgs84().isSame(target))
+                fromWgs84 = std::make_unique<CtEngine>(CoordSys::wgs84(), target);
             route = Route::PivotSource;
             return;
         }

@@ -78,7 +78,8 @@ public:
         void prepare();
         bool sameSystems = false;
         std::unique_ptr<CtEngine> sourceToGeographic; // pivot source, projected
-        std::unique_ptr<CtEngine> fromWgs84;          // pivot source: WGS 84 to target
+        std::unique_ptr<CtEngine> fromWgs84;          // pivot source: WGS 84 to target (none
+                                                      // into WGS 84 itself after a first leg)
         std::unique_ptr<CtEngine> toWgs84;            // pivot target: source to WGS 84
         std::unique_ptr<CtEngine> geographicToTarget; // pivot target, projected
         bool targetPivot = false;
