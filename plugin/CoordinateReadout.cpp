@@ -170,6 +170,8 @@ void CoordinateReadout::parseCoordSysText(const String& text) {
     const size_t colon = bytes.find(':');
     String system = text;
     gridName_ = String();
+    gridLabelsSet_ = false;
+    gridWriter_.reset();
     if (colon != std::string::npos && colon > 0) {
         const std::string prefix = bytes.substr(0, colon);
         const std::string upper = upperAscii(prefix);
@@ -439,6 +441,14 @@ const CtEngine& CoordinateReadout::displayEngine() {
     return *displayEngine_.engine;
 }
 
+const geokit::GridReferenceWriter& CoordinateReadout::gridWriter() {
+    const CtEngine& engine = displayEngine();
+    // The writer holds its engine: no other engine can take its address.
+    if (!gridWriter_ || &gridWriter_->engine() != &engine)
+        gridWriter_ = std::make_unique<geokit::GridReferenceWriter>(displayEngine_.engine, gridName_.c_str());
+    return *gridWriter_;
+}
+
 const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
     if (utm_.system && utm_.zone == zone && utm_.north == north && utm_.base && utm_.base->def() == display_.def())
         return *utm_.system;
@@ -451,6 +461,8 @@ const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
 }
 
 void CoordinateReadout::setGridLabels() {
+    if (gridLabelsSet_)
+        return;
     if (labelKeys_[0] || !isGridLabel(labels_[0])) {
         String gridLabel = gridName_;
         if (!gridLabel.endsWith(":"))
@@ -459,6 +471,7 @@ void CoordinateReadout::setGridLabels() {
         labelKeys_[0] = nullptr; // not a translated literal
     }
     setLabel(1, "");
+    gridLabelsSet_ = true;
 }
 
 void CoordinateReadout::formatGridReference(const CursorLocation& location) {
@@ -469,9 +482,8 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
 
     std::string* lines = lineTexts_;
     // Without its flag the geographic point belongs to an earlier location.
-    const bool found = location.hasGeographic && geokit::writeGridReference(displayEngine(), location.geographic,
-                                                                            gridName_.c_str(), lines[0],
-                                                                            knownUtmPoint(location));
+    const bool found =
+        location.hasGeographic && gridWriter().write(location.geographic, lines[0], knownUtmPoint(location));
     if (!found) {
         values_[0] = noValue();
         values_[2] = noValue();
@@ -567,6 +579,7 @@ void CoordinateReadout::setLabel(int index, const char* label) {
         return;
     labels_[index] = translatedUtf8(label);
     labelKeys_[index] = label;
+    gridLabelsSet_ = false;
 }
 
 } // namespace vantorel::plugin
