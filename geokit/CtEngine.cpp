@@ -471,6 +471,12 @@ bool CtEngine::transformPoint(const CtEngine& engine, const yanal::Point& in, ya
     return true;
 }
 
+bool CtEngine::leavesPointsAsTheyAre() const {
+    if (!cte_->prepared_.load(std::memory_order_acquire))
+        cte_->prepareOnce();
+    return cte_->route == Cte::Route::AsIs;
+}
+
 int CtEngine::transformPoints(const CtEngine& engine, yanal::Point* points, int count) {
     return count ? engine.transform(points, count) : 0;
 }

@@ -129,6 +129,10 @@ public:
     static bool transformPoint(const CtEngine& engine, const yanal::Point& in, yanal::Point& out);
     // transform, or 0 for no points.
     static int transformPoints(const CtEngine& engine, yanal::Point* points, int count);
+    // Whether every conversion leaves the points as they are and counts the
+    // finite ones (the same system, or a local one): a caller may then take
+    // a point with a finite x and y as converted without converting it.
+    bool leavesPointsAsTheyAre() const;
 
     const CoordSys& source() const { return cte_->source; }
     const CoordSys& target() const { return cte_->target; }

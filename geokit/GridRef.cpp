@@ -485,8 +485,7 @@ GridReferenceWriter::GridReferenceWriter(std::shared_ptr<const CtEngine> toGeogr
         return;
     projections_ = madeGridProjections(system);
     spaced_ = isSpacedName(gridName);
-    const CoordSys::Cs* source = engine_->source().def();
-    unconverted_ = source && source == system.def();
+    unconverted_ = engine_->leavesPointsAsTheyAre();
     degreesPerUnit_ = degreesPerTargetUnit(*engine_);
 }
 

@@ -75,8 +75,8 @@ class GridProjections;
 // writeGridReference with the known point, prepared for one engine and one
 // grid name: what a call works out from them (the grid, its spacing, the
 // projections on the target's ellipsoid, the target's units) is worked out
-// once, and an engine whose source is its target leaves the point as it is
-// without converting it. For a readout, which writes a reference of one
+// once, and a point goes on as it is, unconverted, through an engine that
+// leaves points as they are (CtEngine::leavesPointsAsTheyAre). For a readout, which writes a reference of one
 // display on every cursor move. The texts are writeGridReference's. Holds
 // the engine; write() is safe from any thread.
 class GridReferenceWriter {
@@ -96,7 +96,7 @@ private:
     // written here; any other grid goes to writeGridReference.
     std::shared_ptr<const GridProjections> projections_;
     bool spaced_ = false;
-    // Whether the engine's source is its target.
+    // Whether the engine leaves points as they are.
     bool unconverted_ = false;
     double degreesPerUnit_ = 1;
 };

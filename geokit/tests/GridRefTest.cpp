@@ -171,6 +171,13 @@ TEST(GridRefTest, PreparedWriterWritesWhatWriteGridReferenceWrites) {
     using vantorel::geokit::GridReferenceWriter;
     using vantorel::geokit::writeGridReference;
     const auto identity = std::make_shared<const CtEngine>(CoordSys::wgs84(), CoordSys::wgs84());
+    // WGS 84 with a shift of nothing, as the readouts' default grid display
+    // names it: another system that converts nothing.
+    const CoordSys nullShift(
+        "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],TOWGS84[0,0,0,0,0,0,0]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4326\"]]");
+    ASSERT_FALSE(nullShift.error());
+    const auto toNullShift = std::make_shared<const CtEngine>(CoordSys::wgs84(), nullShift);
     const auto webMercator = std::make_shared<const CtEngine>(CoordSys("EPSG:3857"), CoordSys::wgs84());
     const auto grads = std::make_shared<const CtEngine>(CoordSys::wgs84(), CoordSys("EPSG:4807"));
     const double nan = std::nan("");
@@ -179,6 +186,7 @@ TEST(GridRefTest, PreparedWriterWritesWhatWriteGridReferenceWrites) {
         std::vector<Point> points;
     } cases[] = {
         {identity, {{15.5, 47.8}, {-0.12, 51.5}, {nan, 45}, {15, HUGE_VAL}, {15, 91}}},
+        {toNullShift, {{15.5, 47.8}, {-0.12, 51.5}, {nan, 45}, {15, 91}}},
         {webMercator, {{1670010.5, 6070020.25}, {-13358338.9, 4865942.3}, {0, 0}, {1670010, nan}}},
         {grads, {{2.35, 48.85}, {15.5, 47.8}, {-0.12, 51.5}, {nan, 1}}},
     };
