@@ -17,6 +17,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -54,6 +55,23 @@ bool equalsUpper(const String& text, const char* name) {
         if (std::toupper((unsigned char)*bytes) != *name)
             return false;
     return *bytes == 0;
+}
+
+// Whether n bytes at a and b are equal. Readout lines of 8 to 24 bytes, as
+// nearly all are, are compared as three words that overlap to cover them,
+// without a call.
+bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n < 8 || n > 24)
+        return std::memcmp(a, b, n) == 0;
+    const size_t middle = (n - 8) / 2, last = n - 8;
+    uint64_t a0, a1, a2, b0, b1, b2;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + middle, 8);
+    std::memcpy(&b1, b + middle, 8);
+    std::memcpy(&a2, a + last, 8);
+    std::memcpy(&b2, b + last, 8);
+    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
 // The texts of every line that shows no reading.
@@ -545,7 +563,7 @@ void CoordinateReadout::showLine(int index, const std::string& text) {
     // the byte where a new reading first differs moves from one reading
     // to the next, and a loop over the bytes left its branch to chance.
     if (line.byteLength() == length + 1) {
-        if (std::memcmp(shown, text.data(), length) == 0 && shown[length] == 0)
+        if (sameBytes(shown, text.data(), length) && shown[length] == 0)
             return;
     } else {
         size_t same = 0;
