@@ -240,11 +240,10 @@ public:
         const size_t minus = sign ? size_t(static_cast<const char*>(sign) - chars_) : size_;
         const bool negative = minus < size_;
         const char* letter = negative ? letters.negative : letters.positive;
-        // Measured here: the letters are a character or two, shorter than
-        // a call to strlen.
-        size_t letterSize = 0;
-        while (letter[letterSize])
-            ++letterSize;
+        // A letter of one character, as hemisphere letters mostly are, is
+        // measured and put without calls into the C library (the compiler
+        // makes a loop that measures one into a call to strlen).
+        const size_t letterSize = letter[0] == 0 ? 0 : letter[1] == 0 ? 1 : std::strlen(letter);
         if (size_ + 1 + letterSize > kRoom)
             return false;
         if (negative) {
@@ -255,7 +254,10 @@ public:
             size_ = kept;
         }
         chars_[size_++] = ' ';
-        std::memcpy(chars_ + size_, letter, letterSize);
+        if (letterSize == 1)
+            chars_[size_] = letter[0];
+        else
+            std::memcpy(chars_ + size_, letter, letterSize);
         size_ += letterSize;
         return true;
     }

@@ -378,6 +378,10 @@ int CtEngine::transform(yanal::Point* points, int count) const {
         markFailed(points, count);
         return 0;
     case Cte::Route::PivotSource:
+        // One leg (into WGS 84 itself) counts as transformInSteps would:
+        // what it converted is what is finite after it.
+        if (!cte_->fromWgs84)
+            return cte_->sourceToGeographic->transform(points, count);
         return transformInSteps(cte_->sourceToGeographic.get(), cte_->fromWgs84.get(), points, count);
     case Cte::Route::PivotTarget:
         // A geographic pivot target takes the WGS 84 values as its own.

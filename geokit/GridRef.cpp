@@ -233,7 +233,14 @@ double degreesPerTargetUnit(const CtEngine& engine) {
 double degreesPerSourceUnit(const CtEngine& engine) { return snappedToOne(engine.cte()->inFactor); }
 
 // A value within kGridZoneEdgeTolerance of a whole degree, as that degree.
+// One whose fraction of a degree lies beyond twice that on either side
+// stays as it is, found from its whole degrees without rounding.
 double onWholeDegree(double degrees) {
+    if (std::fabs(degrees) < 1e9) {
+        const double fraction = std::fabs(degrees - double(static_cast<int64_t>(degrees))); // exact
+        if (fraction > 2 * kGridZoneEdgeTolerance && fraction < 1 - 2 * kGridZoneEdgeTolerance)
+            return degrees;
+    }
     const double whole = roundedToWhole(degrees);
     return std::fabs(degrees - whole) <= kGridZoneEdgeTolerance ? whole : degrees;
 }

@@ -116,7 +116,16 @@ void writeSquareMetres(char* to, double value, double square) {
 // worked out in place: the unit is one metre, so the quotient and the
 // product by it are the values themselves.
 static_assert(kMgrsUnit == 1, "the snapping below is to whole metres");
+// A value whose fraction of a metre lies beyond this on either side is well
+// clear of the tolerance (and of the rounding of the fraction's complement):
+// it stays as it is, found from its whole metres without rounding.
+constexpr double kClearOfWholeMetre = 2 * kWholeUnitTolerance;
 double snappedToWholeMetre(double value) {
+    if (value >= 0 && value < kIntegerSquaresEnd) {
+        const double fraction = value - double(uint32_t(value)); // exact
+        if (fraction > kClearOfWholeMetre && fraction < 1 - kClearOfWholeMetre)
+            return value;
+    }
     const double whole = roundedToWhole(value);
     return std::fabs(whole - value) <= kWholeUnitTolerance ? whole : value;
 }

@@ -59,9 +59,15 @@ bool equalsUpper(const String& text, const char* name) {
 
 // Whether n bytes at a and b are equal. Readout lines of 8 to 24 bytes, as
 // nearly all are, are compared as three words that overlap to cover them,
-// without a call.
+// and shorter ones (an empty elevation line) byte by byte, without a call.
 bool sameBytes(const char* a, const char* b, size_t n) {
-    if (n < 8 || n > 24)
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    if (n > 24)
         return std::memcmp(a, b, n) == 0;
     const size_t middle = (n - 8) / 2, last = n - 8;
     uint64_t a0, a1, a2, b0, b1, b2;
