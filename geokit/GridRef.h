@@ -76,9 +76,10 @@ class GridProjections;
 // grid name: what a call works out from them (the grid, its spacing, the
 // projections on the target's ellipsoid, the target's units) is worked out
 // once, and a point goes on as it is, unconverted, through an engine that
-// leaves points as they are (CtEngine::leavesPointsAsTheyAre). For a readout, which writes a reference of one
-// display on every cursor move. The texts are writeGridReference's. Holds
-// the engine; write() is safe from any thread.
+// leaves points as they are (CtEngine::leavesPointsAsTheyAre). For a
+// readout, which writes a reference of one display on every cursor move.
+// The texts are writeGridReference's. Holds the engine; write() is safe
+// from any thread.
 class GridReferenceWriter {
 public:
     GridReferenceWriter(std::shared_ptr<const CtEngine> toGeographic, const char* gridName);
