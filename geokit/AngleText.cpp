@@ -193,14 +193,17 @@ public:
         // decimals: written digit by digit.
         const size_t point = decimals > 0 ? 1 : 0;
         const size_t fill = width > point ? width - point : 0;
+        // The digits before the point and those after it are written
+        // apart, rather than the decimals moved along for the point.
         if (units >= 0 && decimals >= 0 && fill <= 6 && fill > size_t(decimals) && units < kPowersOfTen[fill]) {
-            putPadded((unsigned)units, fill);
-            if (decimals > 0) {
-                for (size_t i = 0; i < size_t(decimals); ++i)
-                    chars_[size_ - i] = chars_[size_ - i - 1];
-                chars_[size_ - size_t(decimals)] = '.';
-                ++size_;
+            if (decimals == 0) {
+                putPadded((unsigned)units, fill);
+                return;
             }
+            const unsigned scale = unsigned(kPowersOfTen[decimals]);
+            putPadded((unsigned)units / scale, fill - size_t(decimals));
+            put('.');
+            putPadded((unsigned)units % scale, size_t(decimals));
             return;
         }
         char digits[24];
@@ -231,16 +234,16 @@ public:
     // applyHemisphereLetters on the text; false, text unchanged, where the
     // letter does not fit the room left.
     bool applyLetters(const HemisphereLetters& letters) {
-        size_t minus = 0;
-        while (minus < size_ && chars_[minus] != '-')
-            ++minus;
+        // Found by the C library, which a loop over every character of a
+        // positive angle, the common case, took far longer than.
+        const void* sign = std::memchr(chars_, '-', size_);
+        const size_t minus = sign ? size_t(static_cast<const char*>(sign) - chars_) : size_;
         const bool negative = minus < size_;
         const char* letter = negative ? letters.negative : letters.positive;
-        // Measured here: the letters are a character or two, shorter than
-        // a call to strlen.
-        size_t letterSize = 0;
-        while (letter[letterSize])
-            ++letterSize;
+        // A letter of one character, as hemisphere letters mostly are, is
+        // measured and put without calls into the C library (the compiler
+        // makes a loop that measures one into a call to strlen).
+        const size_t letterSize = letter[0] == 0 ? 0 : letter[1] == 0 ? 1 : std::strlen(letter);
         if (size_ + 1 + letterSize > kRoom)
             return false;
         if (negative) {
@@ -251,7 +254,10 @@ public:
             size_ = kept;
         }
         chars_[size_++] = ' ';
-        std::memcpy(chars_ + size_, letter, letterSize);
+        if (letterSize == 1)
+            chars_[size_] = letter[0];
+        else
+            std::memcpy(chars_ + size_, letter, letterSize);
         size_ += letterSize;
         return true;
     }

@@ -272,7 +272,12 @@ void CtEngine::Cte::prepare() {
             // The source's own latitude and longitude are taken as WGS 84.
             if (source.isProjected())
                 sourceToGeographic = std::make_unique<CtEngine>(source, ownGeographic);
-            fromWgs84 = std::make_unique<CtEngine>(CoordSys::wgs84(), target);
+            // Into WGS 84 itself the second leg would leave the points as
+            // they are, and count the finite ones, as transformInSteps does
+            // after a first leg: a Web Mercator map frame's cursor position
+            // takes one leg.
+            if (!sourceToGeographic || !CoordSys::wgs84().isSame(target))
+                fromWgs84 = std::make_unique<CtEngine>(CoordSys::wgs84(), target);
             route = Route::PivotSource;
             return;
         }
@@ -373,6 +378,10 @@ int CtEngine::transform(yanal::Point* points, int count) const {
         markFailed(points, count);
         return 0;
     case Cte::Route::PivotSource:
+        // One leg (into WGS 84 itself) counts as transformInSteps would:
+        // what it converted is what is finite after it.
+        if (!cte_->fromWgs84)
+            return cte_->sourceToGeographic->transform(points, count);
         return transformInSteps(cte_->sourceToGeographic.get(), cte_->fromWgs84.get(), points, count);
     case Cte::Route::PivotTarget:
         // A geographic pivot target takes the WGS 84 values as its own.
@@ -464,6 +473,12 @@ bool CtEngine::transformPoint(const CtEngine& engine, const yanal::Point& in, ya
         return false;
     out = copy;
     return true;
+}
+
+bool CtEngine::leavesPointsAsTheyAre() const {
+    if (!cte_->prepared_.load(std::memory_order_acquire))
+        cte_->prepareOnce();
+    return cte_->route == Cte::Route::AsIs;
 }
 
 int CtEngine::transformPoints(const CtEngine& engine, yanal::Point* points, int count) {

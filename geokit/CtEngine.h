@@ -78,7 +78,8 @@ public:
         void prepare();
         bool sameSystems = false;
         std::unique_ptr<CtEngine> sourceToGeographic; // pivot source, projected
-        std::unique_ptr<CtEngine> fromWgs84;          // pivot source: WGS 84 to target
+        std::unique_ptr<CtEngine> fromWgs84;          // pivot source: WGS 84 to target (none
+                                                      // into WGS 84 itself after a first leg)
         std::unique_ptr<CtEngine> toWgs84;            // pivot target: source to WGS 84
         std::unique_ptr<CtEngine> geographicToTarget; // pivot target, projected
         bool targetPivot = false;
@@ -128,6 +129,10 @@ public:
     static bool transformPoint(const CtEngine& engine, const yanal::Point& in, yanal::Point& out);
     // transform, or 0 for no points.
     static int transformPoints(const CtEngine& engine, yanal::Point* points, int count);
+    // Whether every conversion leaves the points as they are and counts the
+    // finite ones (the same system, or a local one): a caller may then take
+    // a point with a finite x and y as converted without converting it.
+    bool leavesPointsAsTheyAre() const;
 
     const CoordSys& source() const { return cte_->source; }
     const CoordSys& target() const { return cte_->target; }

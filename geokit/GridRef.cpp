@@ -15,6 +15,7 @@
 #include <ogr_spatialref.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -72,6 +73,8 @@ const CoordSys& britishGrid() {
     static const CoordSys system("EPSG:27700");
     return system;
 }
+
+} // namespace
 
 // UTM and UPS on the ellipsoid of one geographic system, so that the grid
 // keeps that system's datum, with the system's prime meridian. Longitudes
@@ -169,6 +172,8 @@ private:
     std::optional<GeographicLib::PolarStereographic> ups_;
 };
 
+namespace {
+
 // The projections of a geographic system, made once per definition (equal
 // texts share one) and shared by every conversion that uses it. Bounded:
 // the table starts afresh when it holds many systems.
@@ -228,7 +233,14 @@ double degreesPerTargetUnit(const CtEngine& engine) {
 double degreesPerSourceUnit(const CtEngine& engine) { return snappedToOne(engine.cte()->inFactor); }
 
 // A value within kGridZoneEdgeTolerance of a whole degree, as that degree.
+// One whose fraction of a degree lies beyond twice that on either side
+// stays as it is, found from its whole degrees without rounding.
 double onWholeDegree(double degrees) {
+    if (std::fabs(degrees) < 1e9) {
+        const double fraction = std::fabs(degrees - double(static_cast<int64_t>(degrees))); // exact
+        if (fraction > 2 * kGridZoneEdgeTolerance && fraction < 1 - 2 * kGridZoneEdgeTolerance)
+            return degrees;
+    }
     const double whole = roundedToWhole(degrees);
     return std::fabs(degrees - whole) <= kGridZoneEdgeTolerance ? whole : degrees;
 }
@@ -295,7 +307,24 @@ bool onWgs84WithoutShift(const CoordSys::Cs& def) {
 // (WholeUnits.h); else the centre of the metre it truncates to, when every
 // value that close truncates to that metre and none counts as a whole
 // metre. False when values that close would name different squares.
+// Most values lie well inside their metre, and are settled without the
+// rounding and the two truncations below: a fraction of the metre beyond
+// this on either side is more than either tolerance, and their sum, with
+// room for the rounding of the sums below.
+constexpr double kInsideMetre = 2e-6;
+static_assert(kInsideMetre > kWholeUnitTolerance + kKnownUtmTolerance, "the inside must be clear of both");
+// Values below this truncate exactly through a 64-bit integer.
+constexpr double kLargestTruncated = 1e15;
+
 bool settledMetre(double known, double& value) {
+    if (known >= 0 && known < kLargestTruncated) {
+        const double whole = double(static_cast<int64_t>(known));
+        const double fraction = known - whole; // exact
+        if (fraction > kInsideMetre && fraction < 1 - kInsideMetre) {
+            value = whole + 0.5;
+            return true;
+        }
+    }
     if (!std::isfinite(known))
         return false;
     const double nearest = roundedToWhole(known);
@@ -453,6 +482,37 @@ bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point,
         return false;
     text.swap(reference);
     return true;
+}
+
+GridReferenceWriter::GridReferenceWriter(std::shared_ptr<const CtEngine> toGeographic, const char* gridName)
+    : engine_(std::move(toGeographic)), gridName_(gridName ? gridName : "") {
+    const Grid grid = gridOf(gridName);
+    const CoordSys& system = engine_->target();
+    if ((grid != Grid::mgrs && grid != Grid::usng) || !system.isGeographic())
+        return;
+    projections_ = madeGridProjections(system);
+    spaced_ = isSpacedName(gridName);
+    unconverted_ = engine_->leavesPointsAsTheyAre();
+    degreesPerUnit_ = degreesPerTargetUnit(*engine_);
+}
+
+GridReferenceWriter::~GridReferenceWriter() = default;
+
+bool GridReferenceWriter::write(const yanal::Point& point, std::string& text, const KnownUtmPoint* known) const {
+    if (!projections_)
+        return writeGridReference(*engine_, point, gridName_.c_str(), text, known);
+    GeographicPoint geographic;
+    if (!unconverted_)
+        return toGeographicPoint(*engine_, *projections_, point, geographic) &&
+               mgrsText(*projections_, geographic, known, spaced_, text);
+    // What the engine, converting nothing, would give: the point itself,
+    // refused without a finite position.
+    if (!projections_->valid() || !point.hasFiniteXY())
+        return false;
+    geographic.own = yanal::Point(point.x, point.y);
+    geographic.longitude = point.x * degreesPerUnit_ + projections_->primeMeridian();
+    geographic.latitude = point.y * degreesPerUnit_;
+    return mgrsText(*projections_, geographic, known, spaced_, text);
 }
 
 bool utmZoneOn(const CoordSys& projected, const CoordSys& geographic, GridZone& zone) {

@@ -12,6 +12,7 @@
 
 #include "toolkit/String.h"
 
+#include <memory>
 #include <string>
 
 namespace yanal {
@@ -68,6 +69,38 @@ inline constexpr double kKnownUtmTolerance = 2e-7;
 // the same as without it.
 bool writeGridReference(const CtEngine& toGeographic, const yanal::Point& point, const char* gridName,
                         std::string& text, const KnownUtmPoint* known);
+
+class GridProjections;
+
+// writeGridReference with the known point, prepared for one engine and one
+// grid name: what a call works out from them (the grid, its spacing, the
+// projections on the target's ellipsoid, the target's units) is worked out
+// once, and a point goes on as it is, unconverted, through an engine that
+// leaves points as they are (CtEngine::leavesPointsAsTheyAre). For a
+// readout, which writes a reference of one display on every cursor move.
+// The texts are writeGridReference's. Holds the engine; write() is safe
+// from any thread.
+class GridReferenceWriter {
+public:
+    GridReferenceWriter(std::shared_ptr<const CtEngine> toGeographic, const char* gridName);
+    ~GridReferenceWriter();
+    GridReferenceWriter(const GridReferenceWriter&) = delete;
+    GridReferenceWriter& operator=(const GridReferenceWriter&) = delete;
+
+    const CtEngine& engine() const { return *engine_; }
+    bool write(const yanal::Point& point, std::string& text, const KnownUtmPoint* known) const;
+
+private:
+    std::shared_ptr<const CtEngine> engine_;
+    std::string gridName_;
+    // Set for MGRS and USNG on a geographic target, whose references are
+    // written here; any other grid goes to writeGridReference.
+    std::shared_ptr<const GridProjections> projections_;
+    bool spaced_ = false;
+    // Whether the engine leaves points as they are.
+    bool unconverted_ = false;
+    double degreesPerUnit_ = 1;
+};
 
 // Whether projected is exactly a UTM zone as the MGRS references project:
 // a Transverse Mercator of latitude of origin 0, the zone's central

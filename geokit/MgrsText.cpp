@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -24,7 +25,7 @@ constexpr double kMgrsUnit = 1;
 const double kUtmSouthEquator = 10000000;
 
 // Metres of a 100 km square's side.
-const double kMgrsSquare = 100000;
+constexpr double kMgrsSquare = 100000;
 // Latitudes closer to the equator than this are GeographicLib's to band by
 // hemisphere; far larger than its own margin.
 const double kEquatorBandMargin = 1e-9;
@@ -68,6 +69,22 @@ struct SquareLetters {
     }
 };
 
+// Eastings and northings from 0 up to this many metres take their square
+// from their whole metres as an unsigned integer.
+constexpr double kIntegerSquaresEnd = 4294967296.0;
+
+// The number of the square a coordinate lies in, floor(value / kMgrsSquare),
+// of a value snapped to whole metres (snappedToWholeMetre). Within
+// kIntegerSquaresEnd it is worked out from the whole metres, without the
+// division: a value that is no whole metre lies more than
+// kWholeUnitTolerance inside one, more than a double's rounding of the
+// quotient, which so stays within the same square.
+double squareNumber(double value) {
+    if (value >= 0 && value < kIntegerSquaresEnd)
+        return double(uint32_t(value) / uint32_t(kMgrsSquare));
+    return std::floor(value / kMgrsSquare);
+}
+
 // Whether the text of a UTM point may come from, or go into, the letters
 // kept: away from the equator's special banding and off the edges of the
 // squares, where GeographicLib moves a point on an excluded upper edge
@@ -78,25 +95,37 @@ bool lettersCanBeKept(int zone, double easting, double northing, double latitude
            row * kMgrsSquare != northing;
 }
 
+// "00" to "99", two characters a number: square metres are written two
+// digits at a time.
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The five digits of the whole metres within the square, written at to;
 // square is floor(value / kMgrsSquare).
 void writeSquareMetres(char* to, double value, double square) {
     const unsigned metres = unsigned(value - square * kMgrsSquare);
-    const unsigned tenThousands = metres / 10000, belowTenThousand = metres % 10000;
-    const unsigned thousands = belowTenThousand / 1000, belowThousand = belowTenThousand % 1000;
-    const unsigned hundreds = belowThousand / 100, belowHundred = belowThousand % 100;
-    to[0] = char('0' + tenThousands % 10);
-    to[1] = char('0' + thousands);
-    to[2] = char('0' + hundreds);
-    to[3] = char('0' + belowHundred / 10);
-    to[4] = char('0' + belowHundred % 10);
+    const unsigned belowTenThousand = metres % 10000;
+    to[0] = char('0' + metres / 10000 % 10);
+    std::memcpy(to + 1, kDigitPairs + 2 * (belowTenThousand / 100), 2);
+    std::memcpy(to + 3, kDigitPairs + 2 * (belowTenThousand % 100), 2);
 }
 
 // snappedToWholeUnit(value, kMgrsUnit) for the finite values written here,
 // worked out in place: the unit is one metre, so the quotient and the
 // product by it are the values themselves.
 static_assert(kMgrsUnit == 1, "the snapping below is to whole metres");
+// A value whose fraction of a metre lies beyond this on either side is well
+// clear of the tolerance (and of the rounding of the fraction's complement):
+// it stays as it is, found from its whole metres without rounding.
+constexpr double kClearOfWholeMetre = 2 * kWholeUnitTolerance;
 double snappedToWholeMetre(double value) {
+    if (value >= 0 && value < kIntegerSquaresEnd) {
+        const double fraction = value - double(uint32_t(value)); // exact
+        if (fraction > kClearOfWholeMetre && fraction < 1 - kClearOfWholeMetre)
+            return value;
+    }
     const double whole = roundedToWhole(value);
     return std::fabs(whole - value) <= kWholeUnitTolerance ? whole : value;
 }
@@ -163,7 +192,7 @@ bool writeMgrs(int zone, bool north, double easting, double northing, double lat
         northing = 0;
         latitude = 0;
     }
-    const double column = std::floor(easting / kMgrsSquare), row = std::floor(northing / kMgrsSquare);
+    const double column = squareNumber(easting), row = squareNumber(northing);
     const bool keep = lettersCanBeKept(zone, easting, northing, latitude, column, row);
     const double degree = std::floor(latitude);
     thread_local SquareLetters last;

@@ -33,6 +33,47 @@ double smallSinh(double x) {
     return x * ((p0 + w2 * p1) + (w2 * w2) * (1.0 / 362880));
 }
 
+// Sines and cosines of the whole degrees from -90 to 90, index 90 for 0:
+// the bases sinCosDegrees starts from.
+struct WholeDegreeSinCos {
+    double sine[181];
+    double cosine[181];
+};
+
+const WholeDegreeSinCos kWholeDegreeSinCos = [] {
+    WholeDegreeSinCos table{};
+    for (int degree = -90; degree <= 90; ++degree) {
+        const double angle = degree * kSeriesRadiansPerDegree;
+        table.sine[degree + 90] = std::sin(angle);
+        table.cosine[degree + 90] = std::cos(angle);
+    }
+    // The values the angles stand for, not those of their rounded radians.
+    table.sine[90] = 0;
+    table.cosine[0] = table.cosine[180] = 0;
+    table.sine[0] = -1;
+    table.sine[180] = table.cosine[90] = 1;
+    return table;
+}();
+
+// The sine and cosine of an angle of at most 90 degrees either way, from
+// the nearest whole degree's and the short series of the rest (at most
+// half a degree, 0.0087 radians: the first term left out is below 1e-21 of
+// the sum). Within a few units in the last place of the C library's, which
+// leaves the projected point nanometres from it, at a fraction of its cost:
+// the series takes two such pairs on every cursor move.
+void sinCosDegrees(double degrees, double& sine, double& cosine) {
+    // Truncation of a positive value is its floor.
+    const int index = int(degrees + 90.5);
+    // Exact: the angle lies within half a degree of the whole one.
+    const double rest = (degrees - (index - 90)) * kSeriesRadiansPerDegree;
+    const double r2 = rest * rest;
+    const double restSine = rest + rest * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040)));
+    const double restCosine = 1 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720)));
+    const double baseSine = kWholeDegreeSinCos.sine[index], baseCosine = kWholeDegreeSinCos.cosine[index];
+    sine = baseSine * restCosine + baseCosine * restSine;
+    cosine = baseCosine * restCosine - baseSine * restSine;
+}
+
 } // namespace
 
 TransverseMercatorSeries::TransverseMercatorSeries(double semiMajor, double flattening, double scale) {
@@ -57,28 +98,32 @@ bool TransverseMercatorSeries::forward(double centralMeridian, double latitude, 
     const double offset = longitude - centralMeridian;
     if (!valid_ || !(std::fabs(latitude) <= kMaxLatitude) || !(std::fabs(offset) <= kMaxLongitudeOffset))
         return false;
-    const double phi = latitude * kSeriesRadiansPerDegree;
-    const double lambda = offset * kSeriesRadiansPerDegree;
-    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
-    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
-    // The tangent of the conformal latitude.
+    double sinPhi, cosPhi, sinLambda, cosLambda;
+    sinCosDegrees(latitude, sinPhi, cosPhi);
+    sinCosDegrees(offset, sinLambda, cosLambda);
+    // The tangent of the conformal latitude times cos(phi), and cos(lambda)
+    // times cos(phi): the quotients of the Gauss-Schreiber point below are
+    // quotients of these, which spares dividing by cos(phi) first, a
+    // division on the path every later value waits on.
     const double sigma = smallSinh(eccentricity_ * smallAtanh(eccentricity_ * sinPhi));
-    const double tauPrime = (std::sqrt(1 + sigma * sigma) * sinPhi - sigma) / cosPhi;
-    // The point on the sphere, Gauss-Schreiber: xi' and eta', and the
-    // sines and cosines of their doubles, from the same values.
-    const double r2 = tauPrime * tauPrime + cosLambda * cosLambda;
-    const double q = sinLambda / std::sqrt(r2);
+    const double tauPrimeCos = std::sqrt(1 + sigma * sigma) * sinPhi - sigma;
+    const double lambdaCos = cosLambda * cosPhi;
+    // The point on the sphere: xi' and eta', and the sines and cosines of
+    // their doubles, from the same values. r2 is tau'^2 + cos^2(lambda)
+    // times cos^2(phi).
+    const double r2 = tauPrimeCos * tauPrimeCos + lambdaCos * lambdaCos;
+    const double inverseR2 = 1 / r2;
+    const double q = sinLambda * cosPhi * std::sqrt(inverseR2);
     const double coshEtaPrime = std::sqrt(1 + q * q);
-    // cos(lambda) is positive over the domain (the offset is at most 12
-    // degrees): the arctangent of the quotient is atan2's angle, without
-    // atan2's slower handling of every quadrant.
-    const double xiPrime = std::atan(tauPrime / cosLambda);
+    // cos(lambda) and cos(phi) are positive over the domain (the offset is
+    // at most 12 degrees, the latitude 85): the arctangent of the quotient
+    // is atan2's angle, without atan2's slower handling of every quadrant.
+    const double xiPrime = std::atan(tauPrimeCos / lambdaCos);
     // asinh(q) as the C library works it out for such q (|q| < 0.21), from
     // the square root needed below anyway.
     const double etaPrime = std::copysign(std::log1p(std::fabs(q) + q * q / (1 + coshEtaPrime)), q);
-    const double inverseR2 = 1 / r2;
-    const double cos2Xi = (cosLambda * cosLambda - tauPrime * tauPrime) * inverseR2;
-    const double sin2Xi = 2 * tauPrime * cosLambda * inverseR2;
+    const double cos2Xi = (lambdaCos * lambdaCos - tauPrimeCos * tauPrimeCos) * inverseR2;
+    const double sin2Xi = 2 * tauPrimeCos * lambdaCos * inverseR2;
     const double cosh2Eta = 1 + 2 * q * q;
     const double sinh2Eta = 2 * q * coshEtaPrime;
     // Clenshaw's sum of alpha_k sin(2k zeta') over complex zeta' = xi' + i eta'.

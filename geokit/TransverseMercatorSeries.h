@@ -4,7 +4,8 @@
 // sums, summed here for the grid references written on every cursor move.
 // It gives the easting and northing only (GeographicLib works out the
 // meridian convergence and scale along with them), with angles in plain
-// floating point (GeographicLib reduces them exactly), and takes the
+// floating point (GeographicLib reduces them exactly), their sines and
+// cosines from those of the nearest whole degree and short series, and the
 // conformal latitude from polynomials instead of hyperbolic functions.
 // Within its domain the two agree to within kSeriesAgreement metres:
 // they sum the same terms and differ only by rounding. Immutable, safe

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -54,6 +55,29 @@ bool equalsUpper(const String& text, const char* name) {
         if (std::toupper((unsigned char)*bytes) != *name)
             return false;
     return *bytes == 0;
+}
+
+// Whether n bytes at a and b are equal. Readout lines of 8 to 24 bytes, as
+// nearly all are, are compared as three words that overlap to cover them,
+// and shorter ones (an empty elevation line) byte by byte, without a call.
+bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    if (n > 24)
+        return std::memcmp(a, b, n) == 0;
+    const size_t middle = (n - 8) / 2, last = n - 8;
+    uint64_t a0, a1, a2, b0, b1, b2;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + middle, 8);
+    std::memcpy(&b1, b + middle, 8);
+    std::memcpy(&a2, a + last, 8);
+    std::memcpy(&b2, b + last, 8);
+    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
 // The texts of every line that shows no reading.
@@ -170,6 +194,8 @@ void CoordinateReadout::parseCoordSysText(const String& text) {
     const size_t colon = bytes.find(':');
     String system = text;
     gridName_ = String();
+    gridLabelsSet_ = false;
+    gridWriter_.reset();
     if (colon != std::string::npos && colon > 0) {
         const std::string prefix = bytes.substr(0, colon);
         const std::string upper = upperAscii(prefix);
@@ -439,6 +465,14 @@ const CtEngine& CoordinateReadout::displayEngine() {
     return *displayEngine_.engine;
 }
 
+const geokit::GridReferenceWriter& CoordinateReadout::gridWriter() {
+    const CtEngine& engine = displayEngine();
+    // The writer holds its engine: no other engine can take its address.
+    if (!gridWriter_ || &gridWriter_->engine() != &engine)
+        gridWriter_ = std::make_unique<geokit::GridReferenceWriter>(displayEngine_.engine, gridName_.c_str());
+    return *gridWriter_;
+}
+
 const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
     if (utm_.system && utm_.zone == zone && utm_.north == north && utm_.base && utm_.base->def() == display_.def())
         return *utm_.system;
@@ -451,6 +485,8 @@ const CoordSys& CoordinateReadout::utmSystem(int zone, bool north) {
 }
 
 void CoordinateReadout::setGridLabels() {
+    if (gridLabelsSet_)
+        return;
     if (labelKeys_[0] || !isGridLabel(labels_[0])) {
         String gridLabel = gridName_;
         if (!gridLabel.endsWith(":"))
@@ -459,6 +495,7 @@ void CoordinateReadout::setGridLabels() {
         labelKeys_[0] = nullptr; // not a translated literal
     }
     setLabel(1, "");
+    gridLabelsSet_ = true;
 }
 
 void CoordinateReadout::formatGridReference(const CursorLocation& location) {
@@ -469,9 +506,8 @@ void CoordinateReadout::formatGridReference(const CursorLocation& location) {
 
     std::string* lines = lineTexts_;
     // Without its flag the geographic point belongs to an earlier location.
-    const bool found = location.hasGeographic && geokit::writeGridReference(displayEngine(), location.geographic,
-                                                                            gridName_.c_str(), lines[0],
-                                                                            knownUtmPoint(location));
+    const bool found =
+        location.hasGeographic && gridWriter().write(location.geographic, lines[0], knownUtmPoint(location));
     if (!found) {
         values_[0] = noValue();
         values_[2] = noValue();
@@ -533,7 +569,7 @@ void CoordinateReadout::showLine(int index, const std::string& text) {
     // the byte where a new reading first differs moves from one reading
     // to the next, and a loop over the bytes left its branch to chance.
     if (line.byteLength() == length + 1) {
-        if (std::memcmp(shown, text.data(), length) == 0 && shown[length] == 0)
+        if (sameBytes(shown, text.data(), length) && shown[length] == 0)
             return;
     } else {
         size_t same = 0;
@@ -567,6 +603,7 @@ void CoordinateReadout::setLabel(int index, const char* label) {
         return;
     labels_[index] = translatedUtf8(label);
     labelKeys_[index] = label;
+    gridLabelsSet_ = false;
 }
 
 } // namespace vantorel::plugin

@@ -142,7 +142,8 @@ private:
     void setLabel(int index, const char* label);
     // The labels of the display system alone, before any reading.
     void setDisplaySystemLabels();
-    // The grid name with its colon on line 1, no label on line 2.
+    // The grid name with its colon on line 1, no label on line 2; nothing
+    // to do while they stand (gridLabelsSet_).
     void setGridLabels();
     // Latitude and longitude of the point (in the geographic display
     // system) in the user's angle format, with hemisphere letters.
@@ -156,6 +157,9 @@ private:
     // The engine from WGS 84 into the display system, made when the display
     // system changed.
     const geokit::CtEngine& displayEngine();
+    // The grid's references from displayEngine(), prepared again when the
+    // engine or the grid name changed.
+    const geokit::GridReferenceWriter& gridWriter();
     // The UTM system of a zone on the display system's datum; the last one
     // made is kept, as the cursor mostly stays in one zone.
     const geokit::CoordSys& utmSystem(int zone, bool north);
@@ -173,6 +177,9 @@ private:
     // The literal each label was translated from; null for none.
     const char* labelKeys_[3] = {nullptr, nullptr, nullptr};
     String gridName_;
+    // Whether the labels are still those setGridLabels set for gridName_:
+    // cleared when the grid name or a label changes.
+    bool gridLabelsSet_ = false;
     geokit::CoordSys display_;
     String displayText_;
     bool elevationRow_ = false;
@@ -203,6 +210,8 @@ private:
         std::shared_ptr<const geokit::CtEngine> engine;
     };
     DisplayEngine displayEngine_;
+    // gridWriter()'s, for the grid name and engine it was made with.
+    std::unique_ptr<geokit::GridReferenceWriter> gridWriter_;
 
     // Room the texts of a reading are written into, reused from one move
     // to the next.

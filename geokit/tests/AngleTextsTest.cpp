@@ -247,18 +247,22 @@ TEST(AngleTexts, MinutesAndSecondsAsPrintfWritesThem) {
 // Texts written with hemisphere letters, as the readouts write them (one
 // reading after another into the same buffers), against the texts written
 // without them and given the letters afterwards, for every pattern, every
-// angle of the table, both signs and long letters.
+// angle of the table, both signs, and letters of one, two, none and many
+// characters.
 TEST(AngleTexts, LettersTakeTheSignsPlace) {
     using vantorel::geokit::HemisphereLetters;
     const HemisphereLetters eastWest{"W", "E"}, northSouth{"S", "N"};
     const std::string longLetter(200, 'x');
     const HemisphereLetters longLetters{longLetter.c_str(), "N"};
+    const HemisphereLetters otherLetters[] = {{"Sd", "No"}, {"", ""}, {"S", "Nord"}};
     vantorel::geokit::LatLonBuffers lettered, plain;
     for (const char* pattern : kAnglePatterns) {
+        size_t index = 0;
         for (double angle : kAngles) {
+            const HemisphereLetters& other = otherLetters[index++ % 3];
             for (bool elevation : {true, false}) {
                 vantorel::geokit::LatLonOpts opts;
-                opts.longitudeLetters = &eastWest;
+                opts.longitudeLetters = elevation ? &eastWest : &other;
                 opts.latitudeLetters = angle == 12.5 ? &longLetters : &northSouth;
                 opts.elevation = elevation;
                 const bool written = vantorel::geokit::writeLatLon(lettered, angle, -angle, angle, pattern, opts);

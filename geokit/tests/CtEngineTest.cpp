@@ -255,12 +255,15 @@ TEST(CtEngine, SameOrPageSystemsLeavePointsAsTheyAre) {
     for (const auto& pair : {std::make_pair(utm, utm), std::make_pair(utm, pdf), std::make_pair(pdf, utm)}) {
         Point points[2] = {{1, 2, 3}, {4, 5}};
         CtEngine engine(pair.first, pair.second);
+        EXPECT_TRUE(engine.leavesPointsAsTheyAre());
         EXPECT_EQ(engine.transform(points, 2), 2);
         EXPECT_EQ(points[0].x, 1);
         EXPECT_EQ(points[1].y, 5);
         EXPECT_EQ(engine.error(), nullptr);
     }
     EXPECT_EQ(CtEngine::transformPoints(CtEngine(utm, CoordSys::wgs84()), nullptr, 0), 0);
+    for (const char* other : {"EPSG:3857", "EPSG:32632", "EPSG:4807"})
+        EXPECT_FALSE(CtEngine(utm, CoordSys(other)).leavesPointsAsTheyAre()) << other;
 }
 
 TEST(CtEngine, HeightsAndFailedPoints) {

@@ -9,6 +9,8 @@
 
 #include "geokit/CoordSys.h"
 #include "geokit/CtEngine.h"
+#include "testsupport/Command.h"
+#include "testsupport/OutputText.h"
 #include "toolkit/yanal/Point.h"
 
 #include <GeographicLib/UTMUPS.hpp>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,49 @@ TEST(GridRefKnownPointTest, KnownPointIsUsedWhereItSettlesTheMetres) {
         std::string text;
         ASSERT_TRUE(writeGridReference(identity, geographic, "MGRS", text, &elsewhere));
         EXPECT_EQ(text, projected);
+    }
+}
+
+// Known metres more than a micrometre from a whole metre name the metre
+// they truncate to, as GeoConvert names them; those within it, the whole
+// metre. Fractions around the stand-in's tolerances on either side.
+TEST(GridRefKnownPointTest, KnownMetresTruncateAsGeoConvertDoes) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
+    const CoordSys frame("EPSG:32633");
+    const CtEngine toWgs84(frame, CoordSys::wgs84());
+    const CtEngine identity(CoordSys::wgs84(), CoordSys::wgs84());
+    const double fractions[] = {1.21e-6, 1.5e-6, 1.99e-6, 2e-6, 2.01e-6, 3e-6, 0.25, 0.5,
+                                1 - 3e-6, 1 - 2.01e-6, 1 - 2e-6, 1 - 1.99e-6, 1 - 1.21e-6};
+    const size_t count = sizeof fractions / sizeof fractions[0];
+    std::vector<Point> points;
+    for (size_t i = 0; i < count; ++i)
+        points.emplace_back(503015 + fractions[i], 5297720 + fractions[count - 1 - i]);
+    std::string input;
+    for (const Point& p : points) {
+        char line[96];
+        std::snprintf(line, sizeof line, "33n %.9f %.9f\n", p.x, p.y);
+        input += line;
+    }
+    const std::vector<std::string> expected =
+        vantorel::testing::linesOf(vantorel::testing::runCommand("GeoConvert -m 2>&1", input).output);
+    ASSERT_EQ(expected.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        Point geographic;
+        ASSERT_TRUE(CtEngine::transformPoint(toWgs84, points[i], geographic));
+        const KnownUtmPoint known{GridZone{33, true}, points[i].x, points[i].y};
+        std::string text;
+        ASSERT_TRUE(writeGridReference(identity, geographic, "M", text, &known));
+        EXPECT_EQ(text, expected[i]) << points[i].x << " " << points[i].y;
+    }
+    // Within a micrometre of the whole metre, either side: that metre.
+    for (double off : {-9e-7, -5e-7, 5e-7, 7.9e-7}) {
+        const Point p(503015 + off, 5297720 - off);
+        Point geographic;
+        ASSERT_TRUE(CtEngine::transformPoint(toWgs84, p, geographic));
+        const KnownUtmPoint known{GridZone{33, true}, p.x, p.y};
+        std::string text;
+        ASSERT_TRUE(writeGridReference(identity, geographic, "M", text, &known));
+        EXPECT_EQ(text, "33TWN0301597720") << off;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <locale>
 #include <memory>
@@ -126,6 +127,81 @@ TEST(GridRefTest, MgrsAgreesWithGeoConvert) {
         String usng;
         EXPECT_TRUE(toGridReference(wgs84Identity(), Point(lon, lat), "USNG", usng)) << input[i];
         EXPECT_EQ(withoutSpaces(usng.toStdString()), expected[i]) << input[i];
+    }
+}
+
+// The writer a readout prepares once writes GeoConvert's references, every
+// point twice and some after a neighbour in their square (the letters kept
+// from it): band and zone edges, the Norway and Svalbard zones, the polar
+// grids.
+TEST(GridRefTest, PreparedWriterAgreesWithGeoConvert) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("GeoConvert")) << vantorel::testing::missingTool("GeoConvert");
+    const std::vector<std::pair<double, double>> points = {
+        {47.8, 15.5},      {47.80001, 15.50001}, {47.99999999, 15.5}, {48, 15.5},      {47.8, 17.99999999},
+        {47.8, 18},        {-1e-7, 15},          {0, 15},             {-33.8688, 151.2093}, {-33.86881, 151.20931},
+        {0, 180},          {10, -179.99999},     {71.99999, 20},      {72, 20},        {-80, 0.5},
+        {-80.0000001, 0.5}, {83.99999, 0.5},     {84, 0.5},           {56, 2.99999},   {56, 3},
+        {63.99999, 4},     {72, 9},              {78, 41.99999},      {78, 42},        {85, 10},
+        {-85, -45},        {90, 0},              {-90, 0},
+    };
+    std::vector<std::string> input;
+    for (const auto& [lat, lon] : points)
+        input.push_back(number(lat) + " " + number(lon));
+    const std::vector<std::string> expected = oracleLines("GeoConvert -m", input);
+    ASSERT_EQ(expected.size(), points.size());
+    const auto identity = std::make_shared<const CtEngine>(CoordSys::wgs84(), CoordSys::wgs84());
+    const vantorel::geokit::GridReferenceWriter spaced(identity, "MGRS"), plain(identity, "m");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const auto& [lat, lon] = points[i];
+            std::string text = "unset", plainText = "unset";
+            EXPECT_TRUE(spaced.write(Point(lon, lat), text, nullptr)) << input[i];
+            EXPECT_EQ(withoutSpaces(text), expected[i]) << input[i];
+            EXPECT_TRUE(plain.write(Point(lon, lat), plainText, nullptr)) << input[i];
+            EXPECT_EQ(plainText, expected[i]) << input[i];
+        }
+    }
+}
+
+// Through a converting engine (Web Mercator points; a geographic system in
+// grads from Paris), for other grids and for points and names without a
+// reference, the writer answers as writeGridReference does, and leaves the
+// text alone where that fails.
+TEST(GridRefTest, PreparedWriterWritesWhatWriteGridReferenceWrites) {
+    using vantorel::geokit::GridReferenceWriter;
+    using vantorel::geokit::writeGridReference;
+    const auto identity = std::make_shared<const CtEngine>(CoordSys::wgs84(), CoordSys::wgs84());
+    // WGS 84 with a shift of nothing, as the readouts' default grid display
+    // names it: another system that converts nothing.
+    const CoordSys nullShift(
+        "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],TOWGS84[0,0,0,0,0,0,0]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4326\"]]");
+    ASSERT_FALSE(nullShift.error());
+    const auto toNullShift = std::make_shared<const CtEngine>(CoordSys::wgs84(), nullShift);
+    const auto webMercator = std::make_shared<const CtEngine>(CoordSys("EPSG:3857"), CoordSys::wgs84());
+    const auto grads = std::make_shared<const CtEngine>(CoordSys::wgs84(), CoordSys("EPSG:4807"));
+    const double nan = std::nan("");
+    const struct {
+        std::shared_ptr<const CtEngine> engine;
+        std::vector<Point> points;
+    } cases[] = {
+        {identity, {{15.5, 47.8}, {-0.12, 51.5}, {nan, 45}, {15, HUGE_VAL}, {15, 91}}},
+        {toNullShift, {{15.5, 47.8}, {-0.12, 51.5}, {nan, 45}, {15, 91}}},
+        {webMercator, {{1670010.5, 6070020.25}, {-13358338.9, 4865942.3}, {0, 0}, {1670010, nan}}},
+        {grads, {{2.35, 48.85}, {15.5, 47.8}, {-0.12, 51.5}, {nan, 1}}},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : std::initializer_list<const char*>{"MGRS", "USNG", "M", "u", "BNG", "GEOREF",
+                                                                    "Dynamic Zone UTM", "", nullptr}) {
+            const GridReferenceWriter writer(c.engine, name);
+            EXPECT_EQ(&writer.engine(), c.engine.get());
+            for (const Point& p : c.points) {
+                std::string expected = "unset", text = "unset";
+                const bool made = writeGridReference(*c.engine, p, name, expected, nullptr);
+                EXPECT_EQ(writer.write(p, text, nullptr), made) << (name ? name : "null") << " " << p.x << " " << p.y;
+                EXPECT_EQ(text, expected) << (name ? name : "null") << " " << p.x << " " << p.y;
+            }
+        }
     }
 }
 
