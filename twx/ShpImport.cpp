@@ -92,9 +92,7 @@ struct ShapeObjectDeleter {
 };
 
 ShapeFile openShapes(const String& path) {
-    SAHooks hooks;
-    setUpReadHooks(hooks);
-    return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
+    return ShapeFile(openShapesForReading(path.c_str()));
 }
 
 // Bytes no codec takes, as a message shows them (at most the first 64).
@@ -159,10 +157,26 @@ int32_t formFieldType(DBFFieldType type, int decimals) {
     return plainFieldType(type);
 }
 
+// Whether a ".prj" text is a valid spatial-reference text. The files of a
+// set, and sets read one after another, mostly carry the same text, and
+// parsing it costs as much as reading a thousand points: the last text
+// found valid is kept, per thread, and a text equal to it passes at once.
+// The text is kept as bytes of its own, shared with no other text.
+bool isValidPrjText(const String& text) {
+    thread_local std::string lastValid;
+    const char* bytes = text.c_str();
+    if (!lastValid.empty() && lastValid == bytes)
+        return true;
+    if (!geokit::CoordSys::isValidCoordSysText(text))
+        return false;
+    lastValid = bytes;
+    return true;
+}
+
 // The store's coordinate system from a ".prj" text; false when the text is
 // no valid spatial-reference text.
 bool applyPrj(const String& text, TwxStore& store) {
-    if (!geokit::CoordSys::isValidCoordSysText(text))
+    if (!isValidPrjText(text))
         return false;
     store.setCoordSys(text);
     return true;
@@ -512,9 +526,9 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
         skipShape("empty shape skipped", "empty shapes skipped", index, String("no vertices"));
         return geometries;
     }
-    // Shapelib gives a Z of 0 to shapes without one; a measure is not read.
+    // Shapes without Z read a Z of 0; a measure is not read.
     const auto coordOf = [&](int vertex) {
-        return twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], shape->padfZ[vertex]);
+        return twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], vertexZ(*shape, vertex));
     };
     if (points) {
         // A point shape has one vertex, a multipoint one per point.
