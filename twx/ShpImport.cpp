@@ -465,10 +465,12 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
         // The form is made, and its columns read, with the first markup.
         std::vector<PlainColumn> columns;
         bool formReady = false;
+        // Read once: nothing below sets the store's values.
+        const String storeUser = Twixie::storeUser(&store);
         for (int index = 0; index < shapeCount; ++index) {
             // Each point of a multipoint is a markup with the record's values.
             for (std::unique_ptr<twx::TwxGeometry>& geometry : readGeometries(shapes.get(), index)) {
-                std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store);
+                std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store, storeUser);
                 if (!formReady) {
                     columns = preparePlainForm(record.baseName, store, table.get());
                     formReady = true;
@@ -559,8 +561,8 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
 }
 
 std::unique_ptr<Twixie> ShpConverter::newTwixie(DBFHandle table, int index, std::unique_ptr<twx::TwxGeometry> geometry,
-                                                TwxStore& store) {
-    std::unique_ptr<Twixie> twixie(Twixie::createImported(&store));
+                                                TwxStore& store, const String& storeUser) {
+    std::unique_ptr<Twixie> twixie(Twixie::createImported(&store, storeUser));
     if (!twixie)
         throw std::bad_alloc();
     if (table && fieldNameIs(table, 0, "TUID"))
@@ -577,7 +579,7 @@ std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle
     if (geometries.size() > 1)
         logError(kConstructLogger, String::format("Shape %d has %d points; only the first point was read.", index,
                                                   int(geometries.size())));
-    return newTwixie(table, index, std::move(geometries.front()), store);
+    return newTwixie(table, index, std::move(geometries.front()), store, Twixie::storeUser(&store));
 }
 
 void ShpConverter::skipShape(const char* singular, const char* plural, int index, const String& why) {
