@@ -220,8 +220,10 @@ public:
     std::vector<std::unique_ptr<twx::TwxGeometry>> readGeometries(SHPHandle shapes, int index);
     // A new markup (the caller owns it) with that geometry: a fresh id, or
     // the "TUID" of the table's record index when its field 0 is "TUID".
+    // storeUser is Twixie::storeUser of the store, which a caller making
+    // many markups reads once.
     std::unique_ptr<twx::Twixie> newTwixie(DBFHandle table, int index, std::unique_ptr<twx::TwxGeometry> geometry,
-                                           twx::TwxStore& store);
+                                           twx::TwxStore& store, const toolkit::String& storeUser);
     // The markup of shape index in a set with a manifest: newTwixie of its
     // first geometry (the first point of a multipoint; the others are
     // logged, as one record gives one markup there). Null when

@@ -92,9 +92,7 @@ struct ShapeObjectDeleter {
 };
 
 ShapeFile openShapes(const String& path) {
-    SAHooks hooks;
-    setUpReadHooks(hooks);
-    return ShapeFile(SHPOpenLL(path.c_str(), "rb", &hooks));
+    return ShapeFile(openShapesForReading(path.c_str()));
 }
 
 // Bytes no codec takes, as a message shows them (at most the first 64).
@@ -159,10 +157,26 @@ int32_t formFieldType(DBFFieldType type, int decimals) {
     return plainFieldType(type);
 }
 
+// Whether a ".prj" text is a valid spatial-reference text. The files of a
+// set, and sets read one after another, mostly carry the same text, and
+// parsing it costs as much as reading a thousand points: the last text
+// found valid is kept, per thread, and a text equal to it passes at once.
+// The text is kept as bytes of its own, shared with no other text.
+bool isValidPrjText(const String& text) {
+    thread_local std::string lastValid;
+    const char* bytes = text.c_str();
+    if (!lastValid.empty() && lastValid == bytes)
+        return true;
+    if (!geokit::CoordSys::isValidCoordSysText(text))
+        return false;
+    lastValid = bytes;
+    return true;
+}
+
 // The store's coordinate system from a ".prj" text; false when the text is
 // no valid spatial-reference text.
 bool applyPrj(const String& text, TwxStore& store) {
-    if (!geokit::CoordSys::isValidCoordSysText(text))
+    if (!isValidPrjText(text))
         return false;
     store.setCoordSys(text);
     return true;
@@ -451,10 +465,12 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
         // The form is made, and its columns read, with the first markup.
         std::vector<PlainColumn> columns;
         bool formReady = false;
+        // Read once: nothing below sets the store's values.
+        const String storeUser = Twixie::storeUser(&store);
         for (int index = 0; index < shapeCount; ++index) {
             // Each point of a multipoint is a markup with the record's values.
             for (std::unique_ptr<twx::TwxGeometry>& geometry : readGeometries(shapes.get(), index)) {
-                std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store);
+                std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store, storeUser);
                 if (!formReady) {
                     columns = preparePlainForm(record.baseName, store, table.get());
                     formReady = true;
@@ -512,9 +528,9 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
         skipShape("empty shape skipped", "empty shapes skipped", index, String("no vertices"));
         return geometries;
     }
-    // Shapelib gives a Z of 0 to shapes without one; a measure is not read.
+    // Shapes without Z read a Z of 0; a measure is not read.
     const auto coordOf = [&](int vertex) {
-        return twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], shape->padfZ[vertex]);
+        return twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], vertexZ(*shape, vertex));
     };
     if (points) {
         // A point shape has one vertex, a multipoint one per point.
@@ -545,8 +561,8 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
 }
 
 std::unique_ptr<Twixie> ShpConverter::newTwixie(DBFHandle table, int index, std::unique_ptr<twx::TwxGeometry> geometry,
-                                                TwxStore& store) {
-    std::unique_ptr<Twixie> twixie(Twixie::createImported(&store));
+                                                TwxStore& store, const String& storeUser) {
+    std::unique_ptr<Twixie> twixie(Twixie::createImported(&store, storeUser));
     if (!twixie)
         throw std::bad_alloc();
     if (table && fieldNameIs(table, 0, "TUID"))
@@ -563,7 +579,7 @@ std::unique_ptr<Twixie> ShpConverter::constructTwixie(DBFHandle table, SHPHandle
     if (geometries.size() > 1)
         logError(kConstructLogger, String::format("Shape %d has %d points; only the first point was read.", index,
                                                   int(geometries.size())));
-    return newTwixie(table, index, std::move(geometries.front()), store);
+    return newTwixie(table, index, std::move(geometries.front()), store, Twixie::storeUser(&store));
 }
 
 void ShpConverter::skipShape(const char* singular, const char* plural, int index, const String& why) {

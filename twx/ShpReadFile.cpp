@@ -170,4 +170,13 @@ void setUpReadHooks(SAHooks& hooks) {
     hooks.FClose = closeHook;
 }
 
+SHPHandle openShapesForReading(const char* path) {
+    SAHooks hooks;
+    setUpReadHooks(hooks);
+    SHPHandle shapes = SHPOpenLL(path, "rb", &hooks);
+    if (shapes)
+        SHPSetFastModeReadObject(shapes, 1);
+    return shapes;
+}
+
 } // namespace vantorel::shpkit

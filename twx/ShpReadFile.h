@@ -68,4 +68,19 @@ private:
 // "r" or "rb" fails, and writes write nothing.
 void setUpReadHooks(SAHooks& hooks);
 
+// A set's shapes (the ".shp" and ".shx" at path) opened for reading through
+// those hooks, or null. The handle reads in shapelib's fast mode: every
+// SHPReadObject fills the one object the handle owns, and SHPDestroyObject
+// only hands it back, so that a record costs no allocation (a point cost
+// five). Hence each object read must be destroyed before the next read and
+// before SHPClose, and is read for its Z through vertexZ: in that mode
+// lines, polygons and multipoints without Z carry no Z array.
+SHPHandle openShapesForReading(const char* path);
+
+// The Z of a vertex of a shape; 0 for a shape without Z, as shapelib gives
+// it outside fast mode.
+inline double vertexZ(const SHPObject& shape, int vertex) {
+    return shape.padfZ ? shape.padfZ[vertex] : 0.0;
+}
+
 } // namespace vantorel::shpkit

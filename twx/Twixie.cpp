@@ -61,10 +61,7 @@ Twixie::Twixie(TwxStore* store, bool isNew) : TwxDataContainer(store) {
         setNewBuiltIns(record, getUser());
 }
 
-Twixie::Twixie(TwxStore* store, IdSetLast) : TwxDataContainer(store) {
-    // The user is read while the markup holds no record: straight from the
-    // store.
-    const String storeUser = getUser();
+Twixie::Twixie(TwxStore* store, IdSetLast, const String& storeUser) : TwxDataContainer(store) {
     TwxSchemaData& record = builtInRecord();
     setNewBuiltIns(record, storeUser);
     setBuiltInValue(record, builtIn().id, id_.toText());
@@ -107,7 +104,19 @@ Twixie* Twixie::create(TwxStore* store, bool isNew) {
 }
 
 Twixie* Twixie::createImported(TwxStore* store) {
-    return new (std::nothrow) Twixie(store, IdSetLast{});
+    return createImported(store, storeUser(store));
+}
+
+Twixie* Twixie::createImported(TwxStore* store, const String& storeUser) {
+    return new (std::nothrow) Twixie(store, IdSetLast{}, storeUser);
+}
+
+String Twixie::storeUser(const TwxStore* store) {
+    // What getUser answers for a markup that holds no record yet.
+    String user;
+    if (store)
+        store->getValue(user, builtIn().schema, builtIn().user, String());
+    return user;
 }
 
 void Twixie::copyFrom(const Twixie& other, TwxFormFilter filter) {

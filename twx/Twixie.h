@@ -48,6 +48,13 @@ public:
     // written follows the order they were set in, and imported markups have
     // always been written that way. Null when memory is exhausted.
     static Twixie* createImported(TwxStore* store);
+    // The same for markups made one after another (an import), with the
+    // store's user (storeUser) read once for all of them by the caller:
+    // nothing may set the store's values while they are made.
+    static Twixie* createImported(TwxStore* store, const toolkit::String& storeUser);
+    // The user a new markup of store reads before it has its own: the
+    // store's (empty without a store).
+    static toolkit::String storeUser(const TwxStore* store);
     Twixie* clone() const { return new Twixie(*this); }
     // Copies other into this markup (form conflicts decided by filter) and
     // brings its style and icon resource into this store.
@@ -114,7 +121,7 @@ public:
 
 private:
     struct IdSetLast {};
-    Twixie(TwxStore* store, IdSetLast);
+    Twixie(TwxStore* store, IdSetLast, const toolkit::String& storeUser);
     // The time stamp, user and first revision of a new markup, set in its
     // built-in record; storeUser is the user it reads before it has its own.
     void setNewBuiltIns(TwxSchemaData& record, const toolkit::String& storeUser);

@@ -1,7 +1,8 @@
 // How the shapefile import reads its files: table values copied when
-// decoding would give them back unchanged, and the files read through a
-// buffer that answers as stdio does, with shapelib's own stdio hooks as the
-// oracle for whole sets, truncated ones too.
+// decoding would give them back unchanged, the files read through a buffer
+// that answers as stdio does, with shapelib's own stdio hooks as the oracle
+// for whole sets, truncated ones too, and shapes read into the one object a
+// handle reuses, with shapelib's reading of a new object as the oracle.
 
 #include "testsupport/TempFolder.h"
 #include "twx/ShpConverter.h"
@@ -11,6 +12,7 @@
 #include <shapefil.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -397,6 +399,151 @@ TEST(ShpReadFileTest, ShapelibReadsWholeAndTruncatedSetsAsThroughStdio) {
             EXPECT_EQ(readSetThrough(base, bufferedHooks), readSetThrough(base, stdioHooks));
         }
         writeFileBytes(base + extension, original);
+    }
+}
+
+// ---- Shapes read into one reused object ----------------------------------------
+
+const int kAllShapeTypes[] = {SHPT_POINT, SHPT_POINTZ, SHPT_POINTM, SHPT_MULTIPOINT, SHPT_MULTIPOINTZ,
+                              SHPT_MULTIPOINTM, SHPT_ARC, SHPT_ARCZ, SHPT_ARCM, SHPT_POLYGON, SHPT_POLYGONZ};
+
+bool isPointType(int type) {
+    return type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM;
+}
+
+// A set of type whose third record is a null shape and whose fifth, for
+// types with parts, has two; every coordinate and measure differs.
+void writeSetOfType(const std::string& base, int type) {
+    SHPHandle shapes = SHPCreate(base.c_str(), type);
+    ASSERT_NE(shapes, nullptr);
+    for (int record = 0; record < 6; ++record) {
+        SHPObject* object = nullptr;
+        if (record == 2) {
+            object = SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr);
+        } else {
+            const int vertices = isPointType(type) ? 1 : 3 + record;
+            std::vector<double> x, y, z, m;
+            for (int vertex = 0; vertex < vertices; ++vertex) {
+                x.push_back(record * 10.25 + vertex);
+                y.push_back(-record * 3.5 - vertex * 0.125);
+                z.push_back(100.0 + record + vertex * 0.5);
+                m.push_back(-7.0 - record - vertex);
+            }
+            const int partStarts[] = {0, 2};
+            const bool twoParts = record == 4 && (type == SHPT_ARC || type == SHPT_ARCZ || type == SHPT_ARCM ||
+                                                  type == SHPT_POLYGON || type == SHPT_POLYGONZ);
+            object = SHPCreateObject(type, -1, twoParts ? 2 : 1, partStarts, nullptr, vertices, x.data(), y.data(),
+                                     z.data(), m.data());
+        }
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(SHPWriteObject(shapes, -1, object), record);
+        SHPDestroyObject(object);
+    }
+    SHPClose(shapes);
+}
+
+// What a handle reads of each shape (and one past the last), a vertex's Z
+// through vertexZ; the handle is closed.
+std::string readShapesOf(SHPHandle shapes) {
+    std::string out;
+    int count = 0;
+    SHPGetInfo(shapes, &count, nullptr, nullptr, nullptr);
+    for (int index = 0; index < count + 1; ++index) {
+        SHPObject* object = SHPReadObject(shapes, index);
+        if (!object) {
+            out += "refused\n";
+            continue;
+        }
+        out += std::to_string(object->nSHPType) + " parts";
+        for (int part = 0; part < object->nParts; ++part)
+            out += " " + std::to_string(object->panPartStart[part]);
+        out += ", vertices:";
+        for (int vertex = 0; vertex < object->nVertices; ++vertex)
+            out += " " + exactText(object->padfX[vertex]) + "," + exactText(object->padfY[vertex]) + "," +
+                   exactText(vertexZ(*object, vertex));
+        out += "\n";
+        SHPDestroyObject(object);
+    }
+    SHPClose(shapes);
+    return out;
+}
+
+// The set read as the import reads it, and as shapelib reads it into a new
+// object for every shape through its stdio hooks.
+void expectReadAlike(const std::string& base) {
+    SHPHandle fast = openShapesForReading(base.c_str());
+    const std::string ours = fast ? readShapesOf(fast) : std::string("no shapes\n");
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = keepLibraryMessage;
+    SHPHandle plain = SHPOpenLL(base.c_str(), "rb", &hooks);
+    const std::string theirs = plain ? readShapesOf(plain) : std::string("no shapes\n");
+    EXPECT_EQ(ours, theirs);
+}
+
+void putBigEndian(std::string& bytes, size_t at, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte)
+        bytes[at + size_t(byte)] = char((value >> (24 - 8 * byte)) & 0xFF);
+}
+
+void putLittleEndian(std::string& bytes, size_t at, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte)
+        bytes[at + size_t(byte)] = char((value >> (8 * byte)) & 0xFF);
+}
+
+// Shapes of every type, a null shape among them, read into the handle's one
+// object give the types, parts and coordinates (a Z of 0 without one) that
+// shapelib gives in a new object.
+TEST(ShpShapeReading, EveryShapeTypeReadsAsIntoANewObject) {
+    TempFolder folder;
+    for (const int type : kAllShapeTypes) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const std::string base = folder.pathOf("type" + std::to_string(type));
+        writeSetOfType(base, type);
+        expectReadAlike(base);
+    }
+}
+
+// Damaged records are refused alike, never read past their end: files cut
+// inside a record or its header, an index giving a record fewer bytes than
+// its shape needs, and a record of an unknown type or of a type longer than
+// its bytes.
+TEST(ShpShapeReading, DamagedRecordsAreRefusedAsIntoANewObject) {
+    TempFolder folder;
+    for (const int type : {SHPT_POINT, SHPT_POINTZ, SHPT_MULTIPOINTZ, SHPT_ARC, SHPT_POLYGONZ}) {
+        const std::string base = folder.pathOf("damaged" + std::to_string(type));
+        writeSetOfType(base, type);
+        const std::string shp = readFileBytes(base + ".shp");
+        const std::string shx = readFileBytes(base + ".shx");
+        // The second record's offset and length, in bytes, from the index.
+        const auto wordAt = [&](size_t at) {
+            return (uint32_t(uint8_t(shx[at])) << 24) | (uint32_t(uint8_t(shx[at + 1])) << 16) |
+                   (uint32_t(uint8_t(shx[at + 2])) << 8) | uint32_t(uint8_t(shx[at + 3]));
+        };
+        const size_t second = size_t(wordAt(108)) * 2;
+        const uint32_t secondWords = wordAt(112);
+        for (const size_t cut : {shp.size() - 1, shp.size() - 9, second + 4, second + 13, second + 20}) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", .shp cut at " + std::to_string(cut));
+            writeFileBytes(base + ".shp", shp.substr(0, cut));
+            expectReadAlike(base);
+        }
+        writeFileBytes(base + ".shp", shp);
+        for (const uint32_t words : {uint32_t(0), uint32_t(2), uint32_t(6), secondWords - 2}) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", second record of " + std::to_string(words) + " words");
+            std::string index = shx;
+            putBigEndian(index, 112, words);
+            writeFileBytes(base + ".shx", index);
+            expectReadAlike(base);
+        }
+        writeFileBytes(base + ".shx", shx);
+        for (const uint32_t recordType : {uint32_t(99), uint32_t(SHPT_POINTZ), uint32_t(SHPT_MULTIPATCH)}) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", second record of type " + std::to_string(recordType));
+            std::string shapes = shp;
+            putLittleEndian(shapes, second + 8, recordType);
+            writeFileBytes(base + ".shp", shapes);
+            expectReadAlike(base);
+        }
+        writeFileBytes(base + ".shp", shp);
     }
 }
 

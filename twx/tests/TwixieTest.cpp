@@ -83,6 +83,32 @@ TEST(Twixie, ImportedMarkupsSetTheirIdAfterTimeAndUser) {
     EXPECT_TRUE(imported->revisions().at(0)->id.equals(imported->getId()));
 }
 
+TEST(Twixie, AStoreUserReadOnceMakesTheMarkupsItMakesWhenReadEachTime) {
+    // An import reads the store's user once for all its markups: it is what
+    // a markup without values of its own reads, and the markups made with it
+    // carry the revisions made without it, with a store user or none.
+    for (const char* user : {"", "Someone Else"}) {
+        SCOPED_TRACE(std::string("store user \"") + user + "\"");
+        TwxStore store;
+        if (*user) {
+            ASSERT_TRUE(store.setValue(String(schema_ids::kTwixie), String("user"), String(user)));
+        }
+        const std::unique_ptr<Twixie> plain(Twixie::create(&store, false));
+        EXPECT_EQ(user, twixieStr(Twixie::storeUser(&store)));
+        EXPECT_EQ(twixieStr(plain->getUser()), twixieStr(Twixie::storeUser(&store)));
+        const std::unique_ptr<Twixie> eachTime(Twixie::createImported(&store));
+        const std::unique_ptr<Twixie> once(Twixie::createImported(&store, Twixie::storeUser(&store)));
+        ASSERT_TRUE(eachTime && once);
+        EXPECT_EQ(builtInNames(*eachTime), builtInNames(*once));
+        EXPECT_EQ(twixieStr(eachTime->getUser()), twixieStr(once->getUser()));
+        ASSERT_EQ(eachTime->revisions().count(), once->revisions().count());
+        for (uint32_t i = 0; i < once->revisions().count(); ++i)
+            EXPECT_EQ(twixieStr(eachTime->revisions().at(i)->getUser()),
+                      twixieStr(once->revisions().at(i)->getUser()));
+    }
+    EXPECT_EQ("", twixieStr(Twixie::storeUser(nullptr)));
+}
+
 TEST(Twixie, ListsMadeOnChangeBelongToOneMarkup) {
     // Unchanged lists read as empty ones shared by every markup: a change
     // to one markup's list must never reach another markup, nor a copy
