@@ -249,6 +249,9 @@ public:
     // markup's data of form schemaId; equal values of a column share a text.
     void applyPlainAttributes(const toolkit::String& schemaId, std::vector<PlainColumn>& columns,
                               twx::Twixie& twixie, DBFHandle table, int record);
+    // The column's value of a record as readText reads it, shared through
+    // the column's pool.
+    toolkit::String readSharedText(DBFHandle table, int record, PlainColumn& column) const;
     // Every shape set, per-kind form table and form table the manifest lists.
     void addTwixiesToStore(ShpImportRecord& record, twx::TwxStore& store);
     // Texts, tags, collection and author of the markup's base record (normal

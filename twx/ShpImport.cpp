@@ -222,13 +222,23 @@ bool fieldBytesInPlace(DBFHandle table, int record, int field, const char*& firs
 
 } // namespace
 
-String ShpConverter::readText(DBFHandle table, int record, int field) const {
+namespace {
+
+// The bytes of a field as fieldBytesInPlace finds them; false for a field
+// or record outside the table, one that cannot be read, or no bytes.
+bool rawFieldText(DBFHandle table, int record, int field, const char*& raw, size_t& length) {
     if (!table || record < 0 || field < 0 || record >= DBFGetRecordCount(table) ||
         field >= DBFGetFieldCount(table))
-        return String();
+        return false;
+    return fieldBytesInPlace(table, record, field, raw, length) && length > 0;
+}
+
+} // namespace
+
+String ShpConverter::readText(DBFHandle table, int record, int field) const {
     const char* raw = nullptr;
     size_t length = 0;
-    if (!fieldBytesInPlace(table, record, field, raw, length) || length == 0)
+    if (!rawFieldText(table, record, field, raw, length))
         return String();
     const int32_t codec = valueCodec(table);
     // Most values come back from decoding as they are: they are copied,
@@ -627,8 +637,17 @@ void ShpConverter::applyPlainAttributes(const String& schemaId, std::vector<Plai
                                         DBFHandle table, int record) {
     twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
     for (PlainColumn& column : columns)
-        data->setFieldValue(*column.field,
-                            twx::TwxDataValue{column.kind, column.texts.share(readText(table, record, column.column))});
+        data->setFieldValue(*column.field, twx::TwxDataValue{column.kind, readSharedText(table, record, column)});
+}
+
+String ShpConverter::readSharedText(DBFHandle table, int record, PlainColumn& column) const {
+    // Most values stand as they are: the pool finds a repeated one by its
+    // bytes, and only a new one is made into a text.
+    const char* raw = nullptr;
+    size_t length = 0;
+    if (rawFieldText(table, record, column.column, raw, length) && decodesToItself(valueCodec(table), raw, length))
+        return column.texts.share(raw, length);
+    return column.texts.share(readText(table, record, column.column));
 }
 
 void ShpConverter::addTwixiesToStore(ShpImportRecord& record, TwxStore& store) {

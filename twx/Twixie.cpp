@@ -45,6 +45,53 @@ const String& loginName() {
     return name;
 }
 
+// The fields of the built-in record that a new markup sets (its id, time
+// stamp and user), remembered per thread: finding one by name walks the
+// built-in schema's bases and compares names, three times a markup. Held
+// while the store, its schema table and every schema's fields stay as
+// they were (TwxStore::schemaTableStamp, TwxSchema::edition).
+struct NewMarkupFields {
+    const TwxStore* store = nullptr;
+    uint64_t tableStamp = 0;
+    uint64_t schemaEdition = 0;
+    const TwxSchemaField* id = nullptr;
+    const TwxSchemaField* user = nullptr;
+    const TwxSchemaField* timestamp = nullptr;
+
+    bool holdsFor(const TwxStore* store) const {
+        return this->store == store && tableStamp == store->schemaTableStamp() &&
+               schemaEdition == TwxSchema::edition();
+    }
+    const TwxSchemaField* fieldFor(const String& name) const {
+        // By address: only the built-in names are remembered.
+        const BuiltInNames& names = builtIn();
+        return &name == &names.id ? id : &name == &names.user ? user : &name == &names.timestamp ? timestamp : nullptr;
+    }
+};
+
+// The remembered field of that built-in name for a record of the built-in
+// schema, found afresh when the memo no longer holds; null when the name
+// is another one, the record has no store or its schema lacks one of the
+// fields (the caller then sets the value by name, which reports it).
+const TwxSchemaField* rememberedBuiltInField(const TwxSchemaData& record, const String& name) {
+    thread_local NewMarkupFields memo;
+    const TwxStore* store = record.store;
+    if (!store)
+        return nullptr;
+    if (!memo.holdsFor(store)) {
+        memo = NewMarkupFields();
+        const uint64_t tableStamp = store->schemaTableStamp();
+        const uint64_t schemaEdition = TwxSchema::edition();
+        const TwxSchema* schema = store->getSchema(record.schemaUrl);
+        NewMarkupFields found{store, tableStamp, schemaEdition, schema->fieldNamed(builtIn().id),
+                              schema->fieldNamed(builtIn().user), schema->fieldNamed(builtIn().timestamp)};
+        if (!found.id || !found.user || !found.timestamp)
+            return nullptr;
+        memo = found;
+    }
+    return memo.fieldFor(name);
+}
+
 const TwxPoint& sharedEmptyPoint() {
     static const TwxPoint point(0, 0, 0);
     return point;
@@ -187,6 +234,8 @@ TwxSchemaData& Twixie::builtInRecord() {
 }
 
 bool Twixie::setBuiltInValue(TwxSchemaData& record, const String& field, const String& value) {
+    if (const TwxSchemaField* found = rememberedBuiltInField(record, field))
+        return record.setFieldValue(*found, TwxDataValue{0, value});
     return record.setValue(TwxDataValue{0, value}, field);
 }
 

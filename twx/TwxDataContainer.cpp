@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace vantorel::twx {
 
@@ -150,6 +151,13 @@ bool TwxSchemaData::setFieldValue(const TwxSchemaField& field, const TwxDataValu
     if (!field.acceptsValue(value.kind, value.text))
         return false;
     values_.replace(field.name, value);
+    return true;
+}
+
+bool TwxSchemaData::setFieldValue(const TwxSchemaField& field, TwxDataValue&& value) {
+    if (!field.acceptsValue(value.kind, value.text))
+        return false;
+    values_.replace(field.name, std::move(value));
     return true;
 }
 

@@ -111,6 +111,8 @@ public:
     // one of its bases) before, so that a reader setting the same columns
     // of many records finds each field once rather than once a value.
     bool setFieldValue(const TwxSchemaField& field, const TwxDataValue& value);
+    // The same taking a value made for the record over rather than copying it.
+    bool setFieldValue(const TwxSchemaField& field, TwxDataValue&& value);
     // The same inside a group, at any depth (the schema's own id as group
     // name writes the plain value). Throws when the group or its field is
     // missing.

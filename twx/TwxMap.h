@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace vantorel::twx {
 
@@ -120,11 +121,25 @@ public:
         delete entry;
         return false;
     }
+    // The same taking value over: a value made for the map is not copied
+    // (a copied text counts one more reference, and then one less).
+    bool put(const toolkit::String& key, T&& value) {
+        Entry* entry = new (std::nothrow) Entry(key, std::move(value));
+        if (entry && linkNode(entry))
+            return true;
+        delete entry;
+        return false;
+    }
     // Removes every entry of key, then puts value: one entry per key.
     bool replace(const toolkit::String& key, const T& value) {
         while (remove(key)) {
         }
         return put(key, value);
+    }
+    bool replace(const toolkit::String& key, T&& value) {
+        while (remove(key)) {
+        }
+        return put(key, std::move(value));
     }
     bool contains(const toolkit::String& key) const { return findLink(asEntry(Keyed(key))) != nullptr; }
     // The value of the newest entry under key, or null.
@@ -175,6 +190,7 @@ private:
     };
     struct Entry : Keyed {
         Entry(const toolkit::String& entryKey, const T& entryValue) : Keyed(entryKey), value(entryValue) {}
+        Entry(const toolkit::String& entryKey, T&& entryValue) : Keyed(entryKey), value(std::move(entryValue)) {}
         T value;
 
         static void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocNode(size); }

@@ -8,6 +8,7 @@
 #include "twx/TwxStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -156,6 +157,20 @@ bool TwxSchemaField::acceptsValue(int32_t kind, const String& text) const {
 
 // ------------------------------------------------------------ schemas
 
+namespace {
+
+std::atomic<uint64_t> schemaEdition{0};
+
+} // namespace
+
+uint64_t TwxSchema::edition() {
+    return schemaEdition.load(std::memory_order_relaxed);
+}
+
+void TwxSchema::nextEdition() {
+    schemaEdition.fetch_add(1, std::memory_order_relaxed);
+}
+
 TwxSchema::TwxSchema(const String& reference) : id(schemaIdOf(reference)), definition(withHash(reference)) {}
 
 TwxSchema::TwxSchema(const String& reference, TwxStore* store, const String& baseReference)
@@ -181,6 +196,7 @@ TwxSchema& TwxSchema::operator=(const TwxSchema& other) {
     base = copy.base;
     displayOrder = copy.displayOrder;
     store = copy.store;
+    nextEdition();
     fields_.clear();
     groups_.clear();
     copy.fields_.setOwns(false);
@@ -194,13 +210,16 @@ TwxSchema& TwxSchema::operator=(const TwxSchema& other) {
     return *this;
 }
 
-TwxSchema::~TwxSchema() = default;
+TwxSchema::~TwxSchema() {
+    nextEdition();
+}
 
 void TwxSchema::setId(const String& newId) {
     if (newId == id)
         return;
     const String oldId = id;
     id = newId;
+    nextEdition();
     // A field is read back into the schema its group names: the own fields
     // move along, or a renamed form would come back without them.
     for (TwxSchemaField* field : fields_) {
@@ -215,6 +234,7 @@ bool TwxSchema::addField(TwxSchemaField* field) {
     if (!field || findOwnField(*this, field->name))
         return false;
     field->group = id;
+    nextEdition();
     return fields_.append(field);
 }
 
@@ -309,6 +329,7 @@ void TwxSchema::setGroup(TwxSchema* group) {
     if (!group)
         return;
     std::unique_ptr<TwxSchema> taken(group);
+    nextEdition();
     // A group that is already one of ours only moves to the end: deleting
     // it as the namesake would leave the appended pointer dangling.
     if (!groups_.detach(group)) {

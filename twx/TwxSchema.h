@@ -171,7 +171,15 @@ public:
     // the definition or the store, nor the fields' groups.
     bool equals(const TwxSchema& other) const;
 
+    // A number that changes whenever any schema of the process gains a
+    // field, has its fields or groups replaced, is renamed or is destroyed,
+    // so that a field found through a schema (and its bases) may be
+    // remembered while the number and the store's schema-table stamp hold.
+    static uint64_t edition();
+
 private:
+    static void nextEdition();
+
     TwxCollection<TwxSchemaField> fields_{true};
     TwxCollection<TwxSchema> groups_{true};
     // Not copied: it belongs to this schema's look-ups.

@@ -62,6 +62,9 @@ public:
     // reference under the table's current stamp; a table entry found is
     // remembered there.
     TwxSchema* getSchema(const toolkit::String& schemaRef, TwxSchemaMemo& memo) const;
+    // Changes with the schema table, to a value no table of any store had
+    // before (see schemaTableStamp_).
+    uint64_t schemaTableStamp() const { return schemaTableStamp_; }
     // Enters the schema (the store owns it) unless its id is held; false
     // then, and the caller keeps it.
     bool insertSchema(TwxSchema* schema);

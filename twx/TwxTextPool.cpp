@@ -4,18 +4,43 @@ namespace vantorel::twx {
 
 using toolkit::String;
 
+namespace {
+
+std::string_view bytesOf(const String& text) {
+    return std::string_view(text.c_str(), text.byteLength() - 1);
+}
+
+} // namespace
+
 String TwxTextPool::share(const String& text) {
     // Empty texts are shared by every String already.
     if (text.isEmpty() || passesThrough())
         return text;
-    const auto held = texts_.find(text);
+    const auto held = texts_.find(bytesOf(text));
     if (held != texts_.end()) {
         ++shared_;
-        return *held;
+        return held->second;
     }
-    if (texts_.size() < limit_)
-        texts_.insert(text);
+    hold(text);
     return text;
+}
+
+String TwxTextPool::share(const char* bytes, size_t length) {
+    if (length == 0 || passesThrough())
+        return String(bytes, unsigned(length));
+    const auto held = texts_.find(std::string_view(bytes, length));
+    if (held != texts_.end()) {
+        ++shared_;
+        return held->second;
+    }
+    const String text(bytes, unsigned(length));
+    hold(text);
+    return text;
+}
+
+void TwxTextPool::hold(const String& text) {
+    if (texts_.size() < limit_)
+        texts_.emplace(bytesOf(text), text);
 }
 
 } // namespace vantorel::twx

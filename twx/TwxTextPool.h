@@ -16,8 +16,10 @@
 
 #include "toolkit/String.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantorel::twx {
 
@@ -32,6 +34,10 @@ public:
     // The pool's text equal to text (taken into the pool when it is new and
     // the pool has room), or text itself.
     toolkit::String share(const toolkit::String& text);
+    // The same for the text of length bytes (UTF-8, no NUL among them) that
+    // stand as they are: a text the pool holds comes back without a text
+    // being made of the bytes first.
+    toolkit::String share(const char* bytes, size_t length);
 
     // How many different texts the pool holds.
     uint32_t count() const { return uint32_t(texts_.size()); }
@@ -40,10 +46,14 @@ private:
     // Full, and shared so little that looking texts up costs more than it
     // saves.
     bool passesThrough() const { return texts_.size() >= limit_ && shared_ < texts_.size(); }
+    // Takes text into the pool when it has room.
+    void hold(const toolkit::String& text);
 
     uint32_t limit_;
     uint64_t shared_ = 0;
-    std::unordered_set<toolkit::String> texts_;
+    // Each text by its own bytes: the held copy shares them with every
+    // copy handed out, and no holder writes to bytes it shares.
+    std::unordered_map<std::string_view, toolkit::String> texts_;
 };
 
 } // namespace vantorel::twx

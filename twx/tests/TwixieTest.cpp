@@ -109,6 +109,35 @@ TEST(Twixie, AStoreUserReadOnceMakesTheMarkupsItMakesWhenReadEachTime) {
     EXPECT_EQ("", twixieStr(Twixie::storeUser(nullptr)));
 }
 
+TEST(Twixie, NewMarkupsFollowTheBuiltInFieldsAsTheyChange) {
+    // New markups find the fields of their id, time stamp and user once per
+    // schema table; a field added to the built-in schema afterwards (here a
+    // "user" that allows one name only, which shadows its base's) or a store
+    // of its own must be heeded by the next markup all the same.
+    ASSERT_FALSE(platform::userName().empty());
+    TwxStore store;
+    TwxStore other;
+    for (TwxStore* each : {&other, &store}) {
+        const std::unique_ptr<Twixie> made(Twixie::createImported(each));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(platform::userName(), twixieStr(made->getUser()));
+    }
+
+    TwxSchema* builtIn = store.getSchema(String(schema_ids::kTwixie));
+    ASSERT_NE(nullptr, builtIn);
+    auto shadow = std::make_unique<TwxSchemaField>(String("no such login"), String("user"), String("user"),
+                                                   TwxSchemaField::kString, TwxSchemaField::kEntry, false, false,
+                                                   false, 0, String());
+    ASSERT_TRUE(builtIn->addField(shadow.get()));
+    shadow.release();
+    const std::unique_ptr<Twixie> refused(Twixie::createImported(&store));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ("", twixieStr(refused->getUser()));
+    String idValue;
+    refused->getValue(idValue, schema_ids::kTwixie, "id", String());
+    EXPECT_EQ(refused->getId().toText(), idValue);
+}
+
 TEST(Twixie, ListsMadeOnChangeBelongToOneMarkup) {
     // Unchanged lists read as empty ones shared by every markup: a change
     // to one markup's list must never reach another markup, nor a copy

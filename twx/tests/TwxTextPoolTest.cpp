@@ -35,6 +35,21 @@ TEST(TwxTextPool, EqualTextsShareOneTextAndAChangedCopyLeavesTheOthers) {
     EXPECT_EQ(pool.count(), 2u);
 }
 
+TEST(TwxTextPool, TextsGivenByTheirBytesShareWithTextsGivenWhole) {
+    // Bytes stand in a record among other bytes: only length of them count.
+    const char record[] = "gatewell";
+    TwxTextPool pool;
+    const String whole = pool.share(String("gate"));
+    EXPECT_TRUE(sameCharacters(pool.share(record, 4), whole));
+    const String fromBytes = pool.share(record + 4, 4);
+    EXPECT_EQ(fromBytes, "well");
+    EXPECT_TRUE(sameCharacters(pool.share(String("well")), fromBytes));
+    EXPECT_TRUE(sameCharacters(pool.share(record + 4, 4), fromBytes));
+    EXPECT_EQ(pool.share(record, 3), "gat");
+    EXPECT_TRUE(pool.share(record, 0).isEmpty());
+    EXPECT_EQ(pool.count(), 3u);
+}
+
 TEST(TwxTextPool, AFullPoolTakesNoMoreTextsAndPassesThroughOnceItSharesTooLittle) {
     struct Case {
         const char* what;
