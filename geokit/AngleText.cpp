@@ -723,14 +723,14 @@ const char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // value (below 100) in two digits at to.
-inline char* putTwoDigits(char* to, long long value) {
+inline char* putTwoDigits(char* to, unsigned value) {
     std::memcpy(to, kDigitPairs + 2 * value, 2);
     return to + 2;
 }
 
 // Whole degrees (below 1000) as AngleChars::putWhole writes them: at least
 // width digits, zeros in front.
-inline char* putDegrees(char* to, long long degrees, size_t width) {
+inline char* putDegrees(char* to, unsigned degrees, size_t width) {
     if (degrees >= 100 || width == 3) {
         *to++ = char('0' + degrees / 100);
         return putTwoDigits(to, degrees % 100);
@@ -797,14 +797,17 @@ size_t LatLonWriter::writeAngle(char* out, double value, const Letters& letters)
         break;
     }
     case AngleStyle::DecimalMinutes: {
+        // The fields, below 1000 and 60000, as 32-bit numbers: their
+        // divisions by constants are the shorter.
         const SplitAngle a = splitMinutes(magnitude);
-        to = putDegrees(to, a.degrees, 2);
+        const unsigned units = unsigned(a.fractionUnits);
+        to = putDegrees(to, unsigned(a.degrees), 2);
         if (marked_)
             to = putDegreeSign(to);
         *to++ = ' ';
-        to = putTwoDigits(to, a.fractionUnits / 1000);
+        to = putTwoDigits(to, units / 1000);
         *to++ = decimal_;
-        const long long thousandths = a.fractionUnits % 1000;
+        const unsigned thousandths = units % 1000;
         *to++ = char('0' + thousandths / 100);
         to = putTwoDigits(to, thousandths % 100);
         if (marked_)
@@ -816,20 +819,21 @@ size_t LatLonWriter::writeAngle(char* out, double value, const Letters& letters)
     case AngleStyle::DecimalSeconds: {
         const bool decimals = style == AngleStyle::DecimalSeconds;
         const SplitAngle a = splitSeconds(magnitude, decimals ? 2 : 0);
-        to = putDegrees(to, a.degrees, style == AngleStyle::ThreeDigitDegrees ? 3 : 2);
+        const unsigned units = unsigned(a.fractionUnits);
+        to = putDegrees(to, unsigned(a.degrees), style == AngleStyle::ThreeDigitDegrees ? 3 : 2);
         if (marked_)
             to = putDegreeSign(to);
         *to++ = ' ';
-        to = putTwoDigits(to, a.minutes);
+        to = putTwoDigits(to, unsigned(a.minutes));
         if (marked_)
             *to++ = '\'';
         *to++ = ' ';
         if (decimals) {
-            to = putTwoDigits(to, a.fractionUnits / 100);
+            to = putTwoDigits(to, units / 100);
             *to++ = decimal_;
-            to = putTwoDigits(to, a.fractionUnits % 100);
+            to = putTwoDigits(to, units % 100);
         } else {
-            to = putTwoDigits(to, a.fractionUnits);
+            to = putTwoDigits(to, units);
         }
         if (marked_)
             *to++ = '"';
