@@ -714,6 +714,169 @@ bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elev
     return true;
 }
 
+namespace {
+
+// "00" to "99", two characters a number.
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// value (below 100) in two digits at to.
+inline char* putTwoDigits(char* to, unsigned value) {
+    std::memcpy(to, kDigitPairs + 2 * value, 2);
+    return to + 2;
+}
+
+// Whole degrees (below 1000) as AngleChars::putWhole writes them: at least
+// width digits, zeros in front.
+inline char* putDegrees(char* to, unsigned degrees, size_t width) {
+    if (degrees >= 100 || width == 3) {
+        *to++ = char('0' + degrees / 100);
+        return putTwoDigits(to, degrees % 100);
+    }
+    if (degrees >= 10 || width == 2)
+        return putTwoDigits(to, degrees);
+    *to++ = char('0' + degrees);
+    return to;
+}
+
+// The degree sign after the degrees of a marked format.
+inline char* putDegreeSign(char* to) {
+    to[0] = kDegreeUtf8[0];
+    to[1] = kDegreeUtf8[1];
+    return to + 2;
+}
+
+// Below this the split formats' degrees, carried or not, stay below 1000
+// and are written here; larger angles take the general path.
+constexpr double kLargestDirectAngle = 999;
+
+} // namespace
+
+LatLonWriter::LatLonWriter(const char* pattern, const HemisphereLetters& longitudeLetters,
+                           const HemisphereLetters& latitudeLetters)
+    : pattern_(pattern ? pattern : ""),
+      longitude_{longitudeLetters.negative, longitudeLetters.positive},
+      latitude_{latitudeLetters.negative, latitudeLetters.positive} {
+    if (!pattern)
+        return;
+    const PatternFormat chosen = classifyPattern(pattern);
+    style_ = int(chosen.format.style);
+    marked_ = chosen.format.marked;
+    degreeSuffix_ = chosen.format.degreeSuffix;
+    // writeLatLon changes the texts' separator only for a pattern of
+    // decimal commas.
+    decimal_ = chosen.from == '.' ? chosen.to : '.';
+}
+
+size_t LatLonWriter::writeAngle(char* out, double value, const Letters& letters) const {
+    const double magnitude = std::fabs(value);
+    const AngleStyle style = AngleStyle(style_);
+    // Decimal degrees have no fields to carry into; their bound is
+    // writeLatLon's own.
+    const double bound = style == AngleStyle::DecimalDegrees ? kLargestSplitAngle : kLargestDirectAngle;
+    if (!(magnitude < bound))
+        return 0; // not a number, or too large
+    const std::string& letter = value < 0 || (style == AngleStyle::DecimalDegrees && std::signbit(value))
+                                    ? letters.negative
+                                    : letters.positive;
+    // The longest text here, the 22 characters of decimal degrees below
+    // kLargestSplitAngle, leaves room for a letter of this size.
+    if (letter.size() > kRoom - 32)
+        return 0;
+    char* to = out;
+    switch (style) {
+    case AngleStyle::DecimalDegrees: {
+        // to_chars writes the magnitude's digits as it writes the value's
+        // after its minus sign.
+        to = std::to_chars(to, out + kRoom, magnitude, std::chars_format::fixed, 5).ptr;
+        to[-6] = decimal_;
+        if (degreeSuffix_)
+            to = putDegreeSign(to);
+        break;
+    }
+    case AngleStyle::DecimalMinutes: {
+        // The fields, below 1000 and 60000, as 32-bit numbers: their
+        // divisions by constants are the shorter.
+        const SplitAngle a = splitMinutes(magnitude);
+        const unsigned units = unsigned(a.fractionUnits);
+        to = putDegrees(to, unsigned(a.degrees), 2);
+        if (marked_)
+            to = putDegreeSign(to);
+        *to++ = ' ';
+        to = putTwoDigits(to, units / 1000);
+        *to++ = decimal_;
+        const unsigned thousandths = units % 1000;
+        *to++ = char('0' + thousandths / 100);
+        to = putTwoDigits(to, thousandths % 100);
+        if (marked_)
+            *to++ = '\'';
+        break;
+    }
+    case AngleStyle::WholeSeconds:
+    case AngleStyle::ThreeDigitDegrees:
+    case AngleStyle::DecimalSeconds: {
+        const bool decimals = style == AngleStyle::DecimalSeconds;
+        const SplitAngle a = splitSeconds(magnitude, decimals ? 2 : 0);
+        const unsigned units = unsigned(a.fractionUnits);
+        to = putDegrees(to, unsigned(a.degrees), style == AngleStyle::ThreeDigitDegrees ? 3 : 2);
+        if (marked_)
+            to = putDegreeSign(to);
+        *to++ = ' ';
+        to = putTwoDigits(to, unsigned(a.minutes));
+        if (marked_)
+            *to++ = '\'';
+        *to++ = ' ';
+        if (decimals) {
+            to = putTwoDigits(to, units / 100);
+            *to++ = decimal_;
+            to = putTwoDigits(to, units % 100);
+        } else {
+            to = putTwoDigits(to, units);
+        }
+        if (marked_)
+            *to++ = '"';
+        break;
+    }
+    default:
+        return 0;
+    }
+    *to++ = ' ';
+    if (letter.size() == 1)
+        *to++ = letter[0];
+    else
+        to = std::copy(letter.begin(), letter.end(), to);
+    return size_t(to - out);
+}
+
+bool LatLonWriter::write(LatLonBuffers& texts, double longitude, double latitude, double elevation,
+                         bool withElevation) const {
+    if (!valid())
+        return false;
+    char longitudeChars[kRoom], latitudeChars[kRoom];
+    const size_t longitudeSize = writeAngle(longitudeChars, longitude, longitude_);
+    const size_t latitudeSize = longitudeSize ? writeAngle(latitudeChars, latitude, latitude_) : 0;
+    if (latitudeSize == 0) {
+        const HemisphereLetters longitudeLetters{longitude_.negative.c_str(), longitude_.positive.c_str()};
+        const HemisphereLetters latitudeLetters{latitude_.negative.c_str(), latitude_.positive.c_str()};
+        LatLonOpts opts;
+        opts.longitudeLetters = &longitudeLetters;
+        opts.latitudeLetters = &latitudeLetters;
+        opts.elevation = withElevation;
+        return writeLatLon(texts, longitude, latitude, elevation, pattern_.c_str(), opts);
+    }
+    textbytes::assignOutside(texts.longitude, longitudeChars, longitudeSize);
+    textbytes::assignOutside(texts.latitude, latitudeChars, latitudeSize);
+    texts.elevation.clear();
+    if (withElevation) {
+        appendNumber(texts.elevation, elevation, 2);
+        if (decimal_ != '.')
+            replaceAll(texts.elevation, '.', decimal_);
+    }
+    return true;
+}
+
 void formatLatLon(String& text1, String& text2, String& elevationText, double angle1, double angle2,
                   double elevation, const char* pattern) {
     LatLonBuffers texts;

@@ -92,6 +92,46 @@ struct LatLonOpts {
 bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elevation, const char* pattern,
                  const LatLonOpts& opts = LatLonOpts());
 
+// writeLatLon with hemisphere letters on both angles, prepared for one
+// pattern and one pair of letter sets: the pattern's format and decimal
+// separator are worked out once, and angles of up to a few hundred degrees
+// are written straight into their texts, sign and letter at once. For a
+// readout, which writes the angles of one display on every cursor move.
+// The texts are writeLatLon's, byte for byte. Copies the pattern and the
+// letters; write() is safe from any thread.
+class LatLonWriter {
+public:
+    LatLonWriter(const char* pattern, const HemisphereLetters& longitudeLetters,
+                 const HemisphereLetters& latitudeLetters);
+
+    // Whether the pattern is one of the formats; write() fails otherwise.
+    bool valid() const { return style_ != 0; }
+    const std::string& pattern() const { return pattern_; }
+    // writeLatLon(texts, longitude, latitude, elevation, pattern(), opts)
+    // with the letters and opts.elevation = withElevation.
+    bool write(LatLonBuffers& texts, double longitude, double latitude, double elevation, bool withElevation) const;
+
+private:
+    struct Letters {
+        std::string negative;
+        std::string positive;
+    };
+    // The angle with its letter written at out, which holds kRoom bytes;
+    // its length, or 0 where the general path must write it.
+    size_t writeAngle(char* out, double value, const Letters& letters) const;
+
+    static constexpr size_t kRoom = 64;
+    std::string pattern_;
+    Letters longitude_;
+    Letters latitude_;
+    // The format, as AngleText.cpp numbers its styles (0: none).
+    int style_ = 0;
+    bool marked_ = false;
+    bool degreeSuffix_ = false;
+    // The decimal separator the texts are written with.
+    char decimal_ = '.';
+};
+
 // Reads a longitude text (text1, hemisphere letters E and W) and a latitude
 // text (text2, N and S) as written by formatLatLon or typed by a user:
 // decimal degrees, or degrees, minutes and seconds separated by spaces or

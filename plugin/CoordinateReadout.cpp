@@ -364,19 +364,16 @@ void CoordinateReadout::formatCoordinates(const CursorLocation& location) {
 }
 
 void CoordinateReadout::formatAngles(const CursorLocation& location, const yanal::Point& point) {
-    const int32_t format = UserPreferences::instance().displayFormat;
-    if (format != angleFormat_.index || angleFormat_.label.empty()) {
-        angleFormat_.index = format;
-        angleFormat_.label = UserPreferences::coordinateFormatName(format).utf8_string();
-    }
     static const geokit::HemisphereLetters eastWest{"W", "E"};
     static const geokit::HemisphereLetters northSouth{"S", "N"};
+    const int32_t format = UserPreferences::instance().displayFormat;
+    if (format != angleFormat_.index || !angleFormat_.writer) {
+        angleFormat_.index = format;
+        const std::string label = UserPreferences::coordinateFormatName(format).utf8_string();
+        angleFormat_.writer.emplace(label.c_str(), eastWest, northSouth);
+    }
     geokit::LatLonBuffers& texts = angleTexts_;
-    geokit::LatLonOpts opts;
-    opts.longitudeLetters = &eastWest;
-    opts.latitudeLetters = &northSouth;
-    opts.elevation = elevationRow_;
-    if (!geokit::writeLatLon(texts, point.x, point.y, point.z, angleFormat_.label.c_str(), opts)) {
+    if (!angleFormat_.writer->write(texts, point.x, point.y, point.z, elevationRow_)) {
         // No angle format: the letters alone.
         for (std::string* text : {&texts.longitude, &texts.latitude, &texts.elevation})
             text->clear();

@@ -252,10 +252,10 @@ private:
     FrameZone frameZone_;
     geokit::KnownUtmPoint knownPoint_;
 
-    // The display_format label in UTF-8, as last read.
+    // The writer of the display_format label (UTF-8) as last read.
     struct AngleFormat {
         int32_t index = -1;
-        std::string label;
+        std::optional<geokit::LatLonWriter> writer;
     };
     AngleFormat angleFormat_;
 };

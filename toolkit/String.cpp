@@ -304,6 +304,18 @@ void String::assign(const String& other, unsigned n) {
 }
 
 void String::assignBytes(const void* bytes, unsigned n) {
+    const char* source = static_cast<const char*>(bytes);
+    // Bytes of the length held, as texts shown anew on every cursor move
+    // mostly are, go over the old ones in a representation of this
+    // String's own, without the general steps: what those leave is the
+    // same (the bytes, a terminator after them, no count).
+    if (n > 0 && rep_->refCount() == 1 && uint32_t(rep_->byteLength()) == n + 1 && source &&
+        source[n - 1] != '\0' && rep_->bytes()[n] == '\0' &&
+        (source + n <= rep_->bytes() || source >= rep_->bytes() + n + 1)) {
+        std::memcpy(rep_->bytes(), source, n);
+        rep_->invalidateCount();
+        return;
+    }
     if (bytes >= rep_->bytes() && bytes < rep_->bytes() + rep_->byteLength()) {
         String copy(static_cast<const char*>(bytes), n);
         *this = copy;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -277,6 +278,59 @@ TEST(AngleTexts, LettersTakeTheSignsPlace) {
                 EXPECT_EQ(lettered.longitude, plain.longitude);
                 EXPECT_EQ(lettered.latitude, plain.latitude);
                 EXPECT_EQ(lettered.elevation, plain.elevation);
+            }
+        }
+    }
+}
+
+// The prepared writer against writeLatLon with the same letters, for every
+// pattern: the table's angles, angles near the places where minutes and
+// seconds round up and carry (59.9995 minutes, 59.995 and 59.5 seconds,
+// whole thousandths of a minute and a hair to either side), near the
+// bound past which the writer leaves the angle to writeLatLon, both signs
+// and negative zero, into the same buffers one reading after another.
+TEST(AngleTexts, PreparedWriterWritesAsWriteLatLon) {
+    using vantorel::geokit::HemisphereLetters;
+    const HemisphereLetters eastWest{"W", "E"}, northSouth{"S", "N"};
+    const std::string longLetter(40, 'x');
+    const HemisphereLetters letterSets[][2] = {
+        {eastWest, northSouth}, {{"", ""}, {"Sd", "No"}}, {{longLetter.c_str(), "E"}, {"S", "Nord"}}};
+    std::vector<double> angles(std::begin(kAngles), std::end(kAngles));
+    for (double degrees : {0.0, 1.0, 9.0, 47.0, 99.0, 179.0, 998.0}) {
+        for (double minutes : {59.9995, 59.9994999999, 12.0005, 30.0, 59.0 + 59.995 / 60, 59.0 + 59.5 / 60}) {
+            const double angle = degrees + minutes / 60;
+            angles.insert(angles.end(), {angle, std::nextafter(angle, 0.0), std::nextafter(angle, 1e9)});
+        }
+    }
+    angles.insert(angles.end(), {998.9999999, 999.0, std::nextafter(999.0, 0.0), 1000.0, 1e14});
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 1000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        angles.push_back(double(state % 180000000) / 1e6 + (i % 2 ? 0.5 / 3600000 : 0));
+    }
+    vantorel::geokit::LatLonBuffers prepared, plain;
+    for (const char* pattern : kAnglePatterns) {
+        for (const auto& letters : letterSets) {
+            const vantorel::geokit::LatLonWriter writer(pattern, letters[0], letters[1]);
+            vantorel::geokit::LatLonOpts opts;
+            opts.longitudeLetters = &letters[0];
+            opts.latitudeLetters = &letters[1];
+            size_t index = 0;
+            for (double angle : angles) {
+                for (double signedAngle : {angle, -angle}) {
+                    opts.elevation = ++index % 2 == 0;
+                    const double latitude = -signedAngle / 2;
+                    const bool written =
+                        writer.write(prepared, signedAngle, latitude, signedAngle, opts.elevation);
+                    ASSERT_EQ(written, vantorel::geokit::writeLatLon(plain, signedAngle, latitude, signedAngle,
+                                                                   pattern, opts));
+                    if (!written)
+                        break;
+                    SCOPED_TRACE(hexOf(pattern) + " " + std::to_string(signedAngle));
+                    ASSERT_EQ(prepared.longitude, plain.longitude);
+                    ASSERT_EQ(prepared.latitude, plain.latitude);
+                    ASSERT_EQ(prepared.elevation, plain.elevation);
+                }
             }
         }
     }

@@ -293,6 +293,36 @@ TEST(String, ValidatingAssignmentAndRawCopies) {
     EXPECT_TRUE(t.isEmpty());
 }
 
+// Raw copies of the length a String holds, as a readout line is written
+// over on every cursor move: the count is taken anew, a copy sharing the
+// old text keeps it, the String's own bytes and bytes that end in a NUL
+// still assign as they did.
+TEST(String, RawCopiesOfTheSameLength) {
+    String s("47\xC2\xB0 12.345' N");
+    EXPECT_EQ(s.length(), 13u);
+    s.assignBytes("47 12.345678 N", 14);
+    EXPECT_EQ(s, "47 12.345678 N");
+    EXPECT_EQ(s.length(), 14u);
+    EXPECT_EQ(s.charAt(13), uint32_t('N'));
+    s.assignBytes("\xC3\xA9t\xC3\xA9 12.345 S", 14);
+    EXPECT_EQ(s.length(), 12u);
+    EXPECT_EQ(s.charAt(2), 0xE9u);
+
+    const String copy(s);
+    s.assignBytes("15 00.00000 E", 13);
+    s.assignBytes("15 00.00001 E", 13);
+    EXPECT_EQ(copy, "\xC3\xA9t\xC3\xA9 12.345 S");
+    EXPECT_EQ(s, "15 00.00001 E");
+
+    s.assignBytes(s.c_str(), 13); // its own bytes
+    EXPECT_EQ(s, "15 00.00001 E");
+    s.assignBytes("15 00.00001\0E", 13); // a NUL inside
+    EXPECT_EQ(bytesOf(s), std::string("15 00.00001\0E", 14));
+    s.assignBytes("abcdefghijkl\0", 13); // brings its terminator
+    EXPECT_EQ(s, "abcdefghijkl");
+    EXPECT_EQ(s.byteLength(), 13u);
+}
+
 TEST(String, Utf16AndUtf32Routes) {
     const auto fixtures = pythonBytesList({
         "\"A\\U0001F600\".encode(\"utf-8\")",
