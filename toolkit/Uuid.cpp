@@ -260,7 +260,7 @@ Uuid& Uuid::operator=(const Uuid& other) {
         data2_ = other.data2_;
         data3_ = other.data3_;
         std::memcpy(data4_, other.data4_, sizeof data4_);
-        stale_ = true;
+        forgetTexts();
     }
     return *this;
 }
@@ -271,7 +271,31 @@ const Uuid& Uuid::null() { return makeNull(); }
 
 const std::string& Uuid::unparsedText() const {
     static const std::string none;
-    return unparsed_ ? *unparsed_ : none;
+    return rare_ ? rare_->unparsed : none;
+}
+
+const String& Uuid::keptText() const {
+    static const String none;
+    return rare_ ? rare_->kept : none;
+}
+
+void Uuid::setKeptText(const String& text) {
+    // Most ids keep none: no rare part is made to hold an empty one.
+    if (rare_ || !text.isEmpty())
+        rare().kept = text;
+}
+
+void Uuid::forgetTexts() {
+    if (!dashed_.isEmpty())
+        dashed_ = String();
+    if (rare_ && !rare_->dashless.isEmpty())
+        rare_->dashless = String();
+}
+
+Uuid::Rare& Uuid::rare() const {
+    if (!rare_)
+        rare_ = std::make_unique<Rare>();
+    return *rare_;
 }
 
 void Uuid::generate() {
@@ -282,14 +306,14 @@ void Uuid::generate() {
     data4_[0] = uint8_t((fields.clockSequence[0] & 0x3F) | 0x80);
     data4_[1] = fields.clockSequence[1];
     std::memcpy(data4_ + 2, fields.node, 6);
-    stale_ = true;
+    forgetTexts();
 }
 
 void Uuid::setNull() {
     data1_ = 0;
     data2_ = data3_ = 0;
     std::memset(data4_, 0, sizeof data4_);
-    stale_ = true;
+    forgetTexts();
 }
 
 int Uuid::compare(const Uuid& other) const {
@@ -307,18 +331,14 @@ int Uuid::compare(const Uuid& other) const {
 }
 
 const String& Uuid::text(int index) const {
-    if (stale_) {
-        texts_[0] = String();
-        texts_[1] = String();
-        stale_ = false;
-    }
     const int form = index == 1 ? 1 : 0;
     // Either form is made when first asked for (most identifiers are only
     // ever written with dashes); both begin with the prefix or a digit, so
     // an empty one has not been made.
-    if (texts_[form].isEmpty())
+    String& slot = textSlot(form);
+    if (slot.isEmpty())
         updateText(form);
-    return texts_[form];
+    return slot;
 }
 
 std::string Uuid::toStdString() const { return text(0).toStdString(); }
@@ -356,7 +376,7 @@ void Uuid::updateText(int form) const {
     std::memcpy(text, prefix, prefixLength);
     std::memcpy(text + prefixLength, digits, length);
     text[prefixLength + length] = '\0';
-    texts_[form] = String(text);
+    textSlot(form) = String(text);
 }
 
 bool Uuid::parse(const String& text, bool nullOnFailure) {
@@ -369,11 +389,12 @@ bool Uuid::parse(const String& text, bool nullOnFailure) {
     if (!read) {
         if (nullOnFailure)
             setNull();
-        unparsed_ = std::make_unique<std::string>(text.toStdString());
+        rare().unparsed = text.toStdString();
         return false;
     }
-    unparsed_.reset();
-    stale_ = true;
+    if (rare_)
+        rare_->unparsed.clear();
+    forgetTexts();
     return true;
 }
 

@@ -78,21 +78,39 @@ protected:
     void updateText(int form) const;
     // What both text forms begin with: nothing here.
     virtual const char* textPrefix() const { return ""; }
-
-    mutable String texts_[2];
-    mutable bool stale_ = true;
+    // A text a subclass keeps beside the value ("" when none), held with the
+    // other rarely used texts. Copies of the 16 bytes leave it behind: a
+    // subclass that keeps one copies it itself.
+    const String& keptText() const;
+    void setKeptText(const String& text);
 
 private:
+    // What few identifiers need: the form without dashes, the text that
+    // last failed to parse and a subclass's kept text. One pointer keeps
+    // the many identifiers of a store small.
+    struct Rare {
+        String dashless;
+        std::string unparsed;
+        String kept;
+    };
+
     void generate();
     void setNull();
+    // Empties the texts made from the previous value (a changed value
+    // makes them again when asked).
+    void forgetTexts();
+    // The rare part, made when first needed.
+    Rare& rare() const;
+    String& textSlot(int form) const { return form == 1 ? rare().dashless : dashed_; }
 
+    // Form 0, made when first asked for.
+    mutable String dashed_;
     uint32_t data1_ = 0;
     uint16_t data2_ = 0;
     uint16_t data3_ = 0;
     uint8_t data4_[8] = {};
-    // Null when no text failed (nearly always: a pointer keeps the many
-    // identifiers of a store small).
-    std::unique_ptr<std::string> unparsed_;
+    // Null until form 1 is asked for or a text fails to parse.
+    mutable std::unique_ptr<Rare> rare_;
 };
 
 // The matcher of identifier-pointer lists: compare, where two nulls match

@@ -109,6 +109,14 @@ TwxSchemaData::TwxSchemaData(const String& schemaUrl, TwxStore* store)
 TwxSchemaData::TwxSchemaData(const String& schemaUrl, const String& schemaId, TwxStore* store)
     : schemaUrl(schemaUrl), schemaId(schemaId), store(store) {}
 
+void* TwxSchemaData::operator new(size_t size) {
+    return toolkit::newSmallBlock(size);
+}
+
+void TwxSchemaData::operator delete(void* block, size_t size) {
+    toolkit::freeSmallBlock(size, block);
+}
+
 namespace {
 
 // How many schema memos schemaMemoFor keeps per thread: a read makes

@@ -125,6 +125,11 @@ public:
     void copyValuesTo(TwxSchemaData& target) const;
     bool differs(const TwxSchemaData& other) const;
 
+    // Records come from the small-block arenas: every markup holds one or
+    // two, and a heap block of their own would add its header to each.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
 private:
     // The store's schema of schemaUrl; throws when there is none.
     TwxSchema* schema() const;

@@ -10,11 +10,13 @@ TwxUuid::TwxUuid() = default;
 
 TwxUuid::TwxUuid(const toolkit::Uuid& id) : toolkit::Uuid(id) {}
 
-TwxUuid::TwxUuid(const TwxUuid& other) : toolkit::Uuid(other), verbatim_(other.verbatim_) {}
+TwxUuid::TwxUuid(const TwxUuid& other) : toolkit::Uuid(other) {
+    setKeptText(other.keptText());
+}
 
 TwxUuid& TwxUuid::operator=(const TwxUuid& other) {
     toolkit::Uuid::operator=(other);
-    verbatim_ = other.verbatim_;
+    setKeptText(other.keptText());
     return *this;
 }
 
@@ -35,13 +37,13 @@ TwxUuid TwxUuid::fromText(const String& text) {
     TwxUuid id = nil();
     if (!id.parse(rest, false)) {
         id = TwxUuid();
-        id.verbatim_ = rest;
+        id.setKeptText(rest);
     }
     return id;
 }
 
 String TwxUuid::toText() const {
-    return isVerbatim() ? verbatim_ : text(0);
+    return isVerbatim() ? keptText() : text(0);
 }
 
 bool TwxUuid::equals(const TwxUuid& other) const {

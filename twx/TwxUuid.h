@@ -45,13 +45,12 @@ public:
     // their bytes differ. Ids without a verbatim text compare their bytes,
     // which give their texts.
     bool equals(const TwxUuid& other) const;
-    bool isVerbatim() const { return !verbatim_.isEmpty(); }
+    bool isVerbatim() const { return !keptText().isEmpty(); }
 
 protected:
     const char* textPrefix() const override { return kPrefix; }
-
-private:
-    toolkit::String verbatim_;
+    // The verbatim text is the base's kept text: the many ids without one
+    // hold no String of their own for it.
 };
 
 // The 16 bytes of an id, as a key of hash maps.

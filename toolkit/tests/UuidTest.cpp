@@ -213,6 +213,7 @@ TEST(Uuid, CopiesAndTextFormsFollowChanges) {
     const Uuid a(String("00000001-0001-0000-0000-000000000000"), true);
     Uuid b(String("00000001-0002-0000-0000-000000000000"), true);
     EXPECT_EQ(b.text(0), "00000001-0002-0000-0000-000000000000"); // built before the change
+    EXPECT_EQ(b.text(1), "00000001000200000000000000000000");
     b = a;
     EXPECT_EQ(b.text(0), a.text(0));
     b = b;
@@ -220,6 +221,15 @@ TEST(Uuid, CopiesAndTextFormsFollowChanges) {
     const Uuid c(b);
     EXPECT_TRUE(c == a);
     EXPECT_EQ(c.text(0), a.text(0));
+    // A failed parse keeps the value and its texts; a successful one makes
+    // both forms again.
+    EXPECT_FALSE(b.parse(String("abc"), false));
+    EXPECT_EQ(b.text(0), a.text(0));
+    EXPECT_EQ(b.text(1), a.text(1));
+    EXPECT_TRUE(b.parse(String("00000001-0003-0000-0000-000000000000"), true));
+    EXPECT_EQ(b.text(0), "00000001-0003-0000-0000-000000000000");
+    EXPECT_EQ(b.text(1), "00000001000300000000000000000000");
+    EXPECT_TRUE(b.unparsedText().empty());
 }
 
 TEST(Uuid, CompareOrdersFieldsAsUnsignedNumbers) {

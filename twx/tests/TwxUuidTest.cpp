@@ -39,6 +39,17 @@ TEST(TwxUuid, FreeTextIsKeptVerbatimAndSurvivesCopies) {
     EXPECT_TRUE(assigned.equals(a));
     assigned = TwxUuid::fromText("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF");
     EXPECT_FALSE(assigned.isVerbatim());
+
+    // An id that made its form without dashes takes a verbatim text and
+    // gives it up again.
+    TwxUuid plain = assigned;
+    EXPECT_EQ(String("TWXUUID-6F9619FF8B86D011B42D00C04FC964FF"), plain.text(1));
+    plain = a;
+    EXPECT_EQ(String("north gate"), plain.toText());
+    plain = assigned;
+    EXPECT_FALSE(plain.isVerbatim());
+    EXPECT_EQ(String("TWXUUID-6F9619FF-8B86-D011-B42D-00C04FC964FF"), plain.toText());
+    EXPECT_EQ(String("TWXUUID-6F9619FF8B86D011B42D00C04FC964FF"), plain.text(1));
 }
 
 TEST(TwxUuid, GeneratedIdsDifferAndReadBackFromTheirText) {
