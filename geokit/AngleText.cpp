@@ -716,17 +716,7 @@ bool writeLatLon(LatLonBuffers& texts, double angle1, double angle2, double elev
 
 namespace {
 
-// "00" to "99", two characters a number.
-const char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// value (below 100) in two digits at to.
-inline char* putTwoDigits(char* to, unsigned value) {
-    std::memcpy(to, kDigitPairs + 2 * value, 2);
-    return to + 2;
-}
+using textbytes::putTwoDigits;
 
 // Whole degrees (below 1000) as AngleChars::putWhole writes them: at least
 // width digits, zeros in front.

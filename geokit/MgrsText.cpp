@@ -95,21 +95,14 @@ bool lettersCanBeKept(int zone, double easting, double northing, double latitude
            row * kMgrsSquare != northing;
 }
 
-// "00" to "99", two characters a number: square metres are written two
-// digits at a time.
-const char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // The five digits of the whole metres within the square, written at to;
 // square is floor(value / kMgrsSquare).
 void writeSquareMetres(char* to, double value, double square) {
     const unsigned metres = unsigned(value - square * kMgrsSquare);
     const unsigned belowTenThousand = metres % 10000;
     to[0] = char('0' + metres / 10000 % 10);
-    std::memcpy(to + 1, kDigitPairs + 2 * (belowTenThousand / 100), 2);
-    std::memcpy(to + 3, kDigitPairs + 2 * (belowTenThousand % 100), 2);
+    // The last four digits, two at a time.
+    textbytes::putTwoDigits(textbytes::putTwoDigits(to + 1, belowTenThousand / 100), belowTenThousand % 100);
 }
 
 // snappedToWholeUnit(value, kMgrsUnit) for the finite values written here,

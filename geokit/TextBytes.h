@@ -31,4 +31,16 @@ inline void assignOutside(std::string& text, const char* chars, size_t count) {
         std::memcpy(&text[0], chars, count);
 }
 
+// value (below 100) written as two digits at to; the end of what it wrote.
+// From a table of every pair, so that fields of coordinate texts are
+// written two digits at a time.
+inline char* putTwoDigits(char* to, unsigned value) {
+    static constexpr char kDigitPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::memcpy(to, kDigitPairs + 2 * value, 2);
+    return to + 2;
+}
+
 } // namespace vantorel::geokit::textbytes
