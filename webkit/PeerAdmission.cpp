@@ -54,10 +54,15 @@ std::vector<PeerAdmission::Refusal> PeerAdmission::update(const std::vector<Open
     for (const OpenConnection& connection : open)
         present[keyOf(connection.address)] = connection.inode;
     // Gone: known connections the look did not find. One that changed since
-    // the look began may have come after it, and waits for the next.
+    // the look began may have come after it, and waits for the next. A
+    // refused or timed-out one stays until the library closes it: its socket
+    // leaves the list once the client has hung up, but its worker may still
+    // read the head it sent, and must find it refused rather than judge it
+    // anew (and serve a request whose client was told no).
     for (auto it = entries_.begin(); it != entries_.end();) {
         const auto seen = present.find(it->first);
-        const bool gone = seen == present.end() || (it->second.inode != 0 && it->second.inode != seen->second);
+        const bool replaced = seen != present.end() && it->second.inode != 0 && it->second.inode != seen->second;
+        const bool gone = replaced || (seen == present.end() && !awaitsItsWorker(it->second.state));
         if (gone && it->second.changed < lookedAt)
             forget(it++);
         else

@@ -62,7 +62,8 @@ public:
     // The connections found open by a look at the process's sockets begun
     // at lookedAt. New ones are judged in the order they were made (their
     // inodes) and the refused ones returned; known ones the look did not
-    // find, and unchanged since before it began, are forgotten.
+    // find, and unchanged since before it began, are forgotten, except
+    // refused and timed-out ones, which stay until closed.
     std::vector<Refusal> update(const std::vector<OpenConnection>& open, Clock::time_point lookedAt,
                                 Clock::time_point now);
     // What becomes of a request whose head has been read.
@@ -99,6 +100,9 @@ private:
 
     static Key keyOf(const ConnectionAddress& address);
     static bool counts(State state) { return state == State::ReadingHead || state == State::InRequest; }
+    // Decided against, and the decision not yet seen through by the
+    // connection's worker (it ends with close).
+    static bool awaitsItsWorker(State state) { return state == State::Refused || state == State::TimedOut; }
     // Empty when the address may have one more connection admitted, else why not.
     std::string refusalOf(const std::string& remoteAddress) const;
     void setState(const Key& key, Entry& entry, State state, Clock::time_point now);

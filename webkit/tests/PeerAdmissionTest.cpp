@@ -106,6 +106,32 @@ TEST_F(PeerAdmissionTest, EndedConnectionsNoLongerCount) {
     EXPECT_EQ(admission_.admittedFrom("10.0.0.1"), 1);
 }
 
+// A refused or timed-out connection whose client hung up leaves the list of
+// sockets before its worker reads the head it had sent. Even once the
+// connections that filled its address's share have ended, the worker finds
+// it refused, not a newcomer to serve; once closed, a look forgets it.
+TEST_F(PeerAdmissionTest, RefusalsOutlastTheirSocketsUntilClosed) {
+    const OpenConnection held[] = {make(1), make(1)};
+    const OpenConnection refused = make(1);
+    const OpenConnection slow = make(2);
+    EXPECT_EQ(look({held[0], held[1], refused, slow}), std::vector<std::string>{name(refused)});
+    ASSERT_EQ(admission_.expireHeads(now_ + 1000ms).size(), 3u);
+    now_ += 2000ms;
+    for (const OpenConnection& connection : held)
+        EXPECT_EQ(admission_.close(connection.address, now_), State::TimedOut);
+    now_ += 10ms;
+    EXPECT_TRUE(look({}).empty());
+    EXPECT_EQ(admission_.admitted(), 0);
+    EXPECT_EQ(admission_.beginRequest(refused.address, now_), Begin::AnsweredAlready);
+    EXPECT_EQ(admission_.beginRequest(slow.address, now_), Begin::TimedOut);
+    for (const OpenConnection& connection : {refused, slow})
+        admission_.close(connection.address, now_);
+    now_ += 10ms;
+    EXPECT_TRUE(look({}).empty());
+    // Forgotten: a new connection of the same addresses is judged afresh.
+    EXPECT_EQ(admission_.beginRequest(refused.address, now_), Begin::Serve);
+}
+
 // A head not read by its deadline after the connection was first seen is
 // timed out, however close it came; one read in time is not.
 TEST_F(PeerAdmissionTest, HeadsAreTimedOutAtTheirDeadline) {
