@@ -163,11 +163,13 @@ int HttpMongooseServer::onInitConnection(const mg_connection* connection, void**
     return 0;
 }
 
+// Marks the connection over for the gate. One timed out while reading its
+// head that the library closes without reporting an error first (and so
+// without its "408") is answered here; one answered already is not again.
 void HttpMongooseServer::onConnectionClose(const mg_connection* connection) {
     HttpMongooseServer* server = serverOf(connection);
-    const ConnectionAddress address = connectionAddressOf(connection);
-    if (server && server->gate_ && !address.remoteAddress.empty())
-        server->gate_->close(address);
+    if (server)
+        server->answerEnded(const_cast<mg_connection*>(connection));
 }
 
 int HttpMongooseServer::onBeginRequest(mg_connection* connection) {
