@@ -59,9 +59,9 @@ uint32_t primeBucketCount(uint32_t n) {
     return uint32_t(index) * 2 + 1;
 }
 
-HashChains::HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes)
+HashChains::HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes, uint8_t listUpTo)
     : Growable(-1, primeBucketCount(buckets)), loadFactor_(loadFactor < 1.0 ? 1.0 : loadFactor),
-      entriesInNodes_(entriesInNodes) {
+      entriesInNodes_(entriesInNodes), listUpTo_(listUpTo), listed_(listUpTo > 0) {
     // Start from no buckets so that reserve sets the count the first
     // insertion makes (a refused count leaves a table that refuses every
     // insertion).
@@ -72,7 +72,8 @@ HashChains::HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes)
 
 HashChains::~HashChains() {
     clearNodes();
-    freeBuckets(buckets_, capacity());
+    if (!listed_)
+        freeBuckets(buckets_, capacity());
 }
 
 void* HashChains::allocNode(size_t size) noexcept {
@@ -106,7 +107,11 @@ bool HashChains::reserve(uint32_t n) {
         return false;
     if (buckets == capacity())
         return true;
-    if (!buckets_) {
+    // Listed entries are spread over the present buckets first, then
+    // rehashed as chains are.
+    if (listed_ && count_ > 0 && !spillList())
+        return false;
+    if (listed_ || !buckets_) {
         // Still without chains: the array is made by the first insertion.
         setCapacity(buckets);
         threshold_ = thresholdFor(loadFactor_, buckets);
@@ -151,6 +156,15 @@ bool HashChains::insertEntry(void* entry) {
 bool HashChains::linkNode(Node* node) {
     if (count_ >= threshold_ && !grow())
         return false;
+    if (listed_) {
+        if (count_ < listUpTo_) {
+            insertListed(node);
+            ++count_;
+            return true;
+        }
+        if (!spillList())
+            return false;
+    }
     if (!buckets_ && !makeBuckets())
         return false;
     Node*& head = buckets_[hashEntry(entryOf(node), capacity())];
@@ -167,7 +181,49 @@ bool HashChains::makeBuckets() {
     return buckets_ != nullptr;
 }
 
+void HashChains::insertListed(Node* node) {
+    const uint32_t bucket = bucketOf(node);
+    Node** link = &list_;
+    while (*link && bucketOf(*link) < bucket)
+        link = &(*link)->next;
+    if (!*link || bucketOf(*link) != bucket)
+        --emptyBuckets_;
+    node->next = *link;
+    *link = node;
+}
+
+bool HashChains::spillList() {
+    Node** chains = newBuckets(capacity());
+    if (!chains)
+        return false;
+    // The runs lie in bucket order: each becomes its chain as it stands.
+    Node* previous = nullptr;
+    uint32_t previousBucket = 0;
+    for (Node* node = list_; node; node = node->next) {
+        const uint32_t bucket = bucketOf(node);
+        if (!previous || bucket != previousBucket) {
+            if (previous)
+                previous->next = nullptr;
+            chains[bucket] = node;
+        }
+        previous = node;
+        previousBucket = bucket;
+    }
+    listed_ = false;
+    buckets_ = chains;
+    return true;
+}
+
 HashChains::Node** HashChains::findLink(const void* key, uint32_t* bucket) const {
+    if (listed_) {
+        // Equal keys share a bucket, and its run holds the newest first.
+        if (bucket)
+            *bucket = hashEntry(key, capacity());
+        for (Node** link = const_cast<Node**>(&list_); *link; link = &(*link)->next)
+            if (equalEntries(key, entryOf(*link)) == 0)
+                return link;
+        return nullptr;
+    }
     if (!buckets_)
         return nullptr;
     uint32_t b = hashEntry(key, capacity());
@@ -190,6 +246,16 @@ HashChains::Node* HashChains::unlinkNode(Node** link, uint32_t bucket) {
     Node* node = *link;
     *link = node->next;
     --count_;
+    if (listed_) {
+        // The bucket's run is empty now exactly when neither neighbour of
+        // the removed node lies in it; a link other than the list's head is
+        // the next field, and so the address, of the node before.
+        const Node* before = link == &list_ ? nullptr : reinterpret_cast<const Node*>(link);
+        const bool runLeft = (node->next && bucketOf(node->next) == bucket) || (before && bucketOf(before) == bucket);
+        if (!runLeft)
+            ++emptyBuckets_;
+        return node;
+    }
     // The chain is empty now exactly when the removed node was alone in it.
     if (!buckets_[bucket])
         ++emptyBuckets_;
@@ -197,6 +263,17 @@ HashChains::Node* HashChains::unlinkNode(Node** link, uint32_t bucket) {
 }
 
 void HashChains::clearNodes() {
+    if (listed_) {
+        for (Node* node = list_; node && !entriesInNodes_;) {
+            Node* next = node->next;
+            delete static_cast<EntryNode*>(node);
+            node = next;
+        }
+        list_ = nullptr;
+        count_ = 0;
+        emptyBuckets_ = capacity();
+        return;
+    }
     for (uint32_t b = 0; buckets_ && b < capacity(); ++b) {
         for (Node* node = buckets_[b]; node && !entriesInNodes_;) {
             Node* next = node->next;
@@ -210,6 +287,15 @@ void HashChains::clearNodes() {
 }
 
 bool HashChains::forEach(Visitor visitor, void* userData) const {
+    if (listed_) {
+        for (Node* node = list_; node;) {
+            Node* next = node->next;
+            if (!visitor(entryOf(node), userData))
+                return false;
+            node = next;
+        }
+        return true;
+    }
     for (uint32_t b = 0; buckets_ && b < capacity(); ++b)
         for (Node* node = buckets_[b]; node;) {
             Node* next = node->next;

@@ -6,7 +6,10 @@
 // The bucket array is made by the first insertion (until then the table
 // reports the bucket count it will make), so that the many tables that
 // stay empty cost only their header; a table whose array cannot be made
-// refuses that insertion.
+// refuses that insertion. A table may also keep its first few entries in
+// one list, in the order its chains would visit them, and make the array
+// only when the list would grow past that (see listUpTo below): the many
+// small tables of a store then need no array at all.
 
 #include "toolkit/Growable.h"
 
@@ -96,8 +99,13 @@ protected:
     static void* allocNode(size_t size) noexcept;
     static void freeNode(size_t size, void* node) noexcept;
 
-    // entriesInNodes: see Node.
-    HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes = false);
+    // entriesInNodes: see Node. listUpTo: up to that many entries (at most
+    // 255, 0 for none) are kept in one list rather than in chains; the list
+    // holds them in the order chains would (bucket by bucket, the newest
+    // first within a bucket), so that lookups, walks and the bucket counts
+    // reported do not tell the two apart. The array is made, from the list,
+    // by the insertion past that count or a change of the bucket count.
+    HashChains(double loadFactor, uint32_t buckets, bool entriesInNodes = false, uint8_t listUpTo = 0);
 
     // The table's key rules (virtual rather than held as pointers, so that
     // the many small tables of a store stay small): 0 when the keys of the
@@ -133,16 +141,29 @@ private:
     static uint32_t thresholdFor(double loadFactor, uint32_t buckets);
     // The array of capacity() empty chains; false when it cannot be made.
     bool makeBuckets();
+    // The bucket index of a node's entry for the current bucket count.
+    uint32_t bucketOf(const Node* node) const { return hashEntry(entryOf(node), capacity()); }
+    // Links the node into the list at the head of its bucket's run.
+    void insertListed(Node* node);
+    // Makes the array from the list, each bucket's run becoming its chain;
+    // false (the list kept) when the array cannot be made.
+    bool spillList();
     // An array of n empty chains (null when it cannot be made), and its return.
     static Node** newBuckets(uint32_t n) noexcept;
     static void freeBuckets(Node** buckets, uint32_t n) noexcept;
 
     double loadFactor_;
-    Node** buckets_ = nullptr;
+    // The chains (null until made) or, while listed_, the list.
+    union {
+        Node** buckets_ = nullptr;
+        Node* list_;
+    };
     uint32_t threshold_ = 0;
     uint32_t emptyBuckets_ = 0;
     uint32_t count_ = 0;
     bool entriesInNodes_;
+    uint8_t listUpTo_;
+    bool listed_;
 };
 
 // A hash table of untyped entries; it owns its nodes, never the entries.

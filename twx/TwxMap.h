@@ -107,7 +107,7 @@ private:
 template <class T>
 class TwxValueMap : private toolkit::HashChains {
 public:
-    TwxValueMap() : HashChains(kLoadFactor, kInitialBuckets, true) {}
+    TwxValueMap() : HashChains(kLoadFactor, kInitialBuckets, true, kListedEntries) {}
     TwxValueMap(const TwxValueMap&) = delete;
     TwxValueMap& operator=(const TwxValueMap&) = delete;
     ~TwxValueMap() override { clear(); }
@@ -182,6 +182,9 @@ private:
     // A TwxMap's (see there).
     static constexpr double kLoadFactor = 2.5;
     static constexpr uint32_t kInitialBuckets = 7;
+    // Most records hold a handful of values: they are kept in one list, in
+    // the order of the chains, with no bucket array of their own.
+    static constexpr uint8_t kListedEntries = 8;
 
     // What look-ups compare and hash: the key, at the head of every entry.
     struct Keyed : Node {

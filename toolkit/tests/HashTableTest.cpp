@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,6 +48,45 @@ int equalInts(const void* a, const void* b) {
 uint32_t hashInt(const void* entry, uint32_t buckets) {
     return uint32_t(static_cast<const IntEntry*>(entry)->key) % buckets;
 }
+
+// A table of IntEntry whose first few entries may be kept in one list.
+class ListingTable : public HashChains {
+public:
+    explicit ListingTable(uint8_t listUpTo) : HashChains(2.5, 7, false, listUpTo) {}
+    ~ListingTable() override { clearNodes(); }
+    bool insert(IntEntry* entry) { return insertEntry(entry); }
+    const IntEntry* find(int key) const {
+        const IntEntry probe{key, 0};
+        Node** link = findLink(&probe);
+        return link ? static_cast<const IntEntry*>(entryOf(*link)) : nullptr;
+    }
+    bool remove(int key) {
+        const IntEntry probe{key, 0};
+        uint32_t bucket = 0;
+        Node** link = findLink(&probe, &bucket);
+        if (link)
+            unlink(link, bucket);
+        return link != nullptr;
+    }
+    // "key:value" of every entry in visit order.
+    std::vector<std::string> visits() const {
+        std::vector<std::string> seen;
+        forEach(
+            [](void* entry, void* out) {
+                const auto* e = static_cast<const IntEntry*>(entry);
+                static_cast<std::vector<std::string>*>(out)->push_back(std::to_string(e->key) + ":" +
+                                                                        std::to_string(e->value));
+                return true;
+            },
+            &seen);
+        return seen;
+    }
+    void clear() { clearNodes(); }
+
+protected:
+    int equalEntries(const void* a, const void* b) const override { return equalInts(a, b); }
+    uint32_t hashEntry(const void* entry, uint32_t buckets) const override { return hashInt(entry, buckets); }
+};
 
 struct Counted {
     explicit Counted(int& deaths) : deaths(deaths) {}
@@ -305,4 +345,43 @@ TEST(TypedMap, OtherKeyKinds) {
     for (auto& [key, v] : oracle)
         EXPECT_EQ(byHandle.find(key), v);
     EXPECT_EQ(byHandle.find(&value), nullptr);
+}
+
+// A table that keeps its first eight entries in a list answers, visits and
+// counts exactly as one that makes its chains at once, through shadowed
+// keys, removals, the array made from the list and growth.
+TEST(HashTable, ListedEntriesBehaveAsChains) {
+    for (const int operations : {4, 8, 9, 12, 40, 200}) {
+        SCOPED_TRACE(operations);
+        ListingTable listed(8);
+        ListingTable chained(0);
+        std::vector<std::unique_ptr<IntEntry>> entries;
+        uint32_t random = 12345;
+        for (int i = 0; i < operations; ++i) {
+            random = random * 1103515245u + 12345u;
+            const int key = int(random >> 16) % 23;
+            if (random % 4 == 0) {
+                EXPECT_EQ(listed.remove(key), chained.remove(key));
+            } else {
+                entries.push_back(std::make_unique<IntEntry>(IntEntry{key, i}));
+                ASSERT_TRUE(listed.insert(entries.back().get()));
+                ASSERT_TRUE(chained.insert(entries.back().get()));
+            }
+            ASSERT_EQ(listed.visits(), chained.visits());
+            ASSERT_EQ(listed.count(), chained.count());
+            ASSERT_EQ(listed.emptyBuckets(), chained.emptyBuckets());
+            ASSERT_EQ(listed.bucketCount(), chained.bucketCount());
+            for (int k = 0; k < 23; ++k)
+                ASSERT_EQ(listed.find(k), chained.find(k)) << k;
+        }
+        // A new bucket count spreads listed entries as it rehashes chains.
+        ASSERT_TRUE(listed.reserve(29));
+        ASSERT_TRUE(chained.reserve(29));
+        EXPECT_EQ(listed.visits(), chained.visits());
+        EXPECT_EQ(listed.emptyBuckets(), chained.emptyBuckets());
+        listed.clear();
+        EXPECT_EQ(listed.count(), 0u);
+        EXPECT_EQ(listed.emptyBuckets(), listed.bucketCount());
+        EXPECT_TRUE(listed.visits().empty());
+    }
 }

@@ -211,7 +211,9 @@ TEST(TwxValueMap, ActsAsATwxMapAndVisitsItsEntriesInTheSameOrder) {
     EXPECT_FALSE(values.contains("K"));
     EXPECT_EQ(nullptr, values.find("missing"));
 
-    for (const int keyCount : {3, 7, 18, 19, 60, 500}) {
+    // Small maps keep their entries in one list until the ninth: every
+    // count around that, shadowed keys and removals included.
+    for (const int keyCount : {1, 2, 3, 5, 7, 8, 9, 10, 18, 19, 60, 500}) {
         SCOPED_TRACE(keyCount);
         TwxMap<String> pointers;
         TwxValueMap<String> held;
@@ -222,6 +224,11 @@ TEST(TwxValueMap, ActsAsATwxMapAndVisitsItsEntriesInTheSameOrder) {
             if (i % 5 == 4) {
                 const String gone = String::format("field%d", i - 2);
                 EXPECT_EQ(pointers.remove(gone), held.remove(gone));
+            }
+            if (i % 4 == 1) {
+                // A second entry under the key shadows the first.
+                pointers.put(key, toolkit::newStringCell(String("again")));
+                EXPECT_TRUE(held.put(key, String("again")));
             }
         }
         std::vector<std::string> pointerOrder;
