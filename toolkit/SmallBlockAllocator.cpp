@@ -39,6 +39,8 @@ namespace {
 
 constexpr uint32_t kSmallLimit = 128;
 constexpr uint32_t kChunkBytes = 2048;
+// The largest chunk the table's arenas grow by (see BufArena's constructor).
+constexpr uint32_t kLargestChunkBytes = 64 * 1024;
 constexpr size_t kLinkSize = sizeof(void*);
 constexpr size_t kGuardOffset = kLinkSize; // the word after the free-list link
 
@@ -60,13 +62,32 @@ void writeWord(char* block, size_t offset, uint32_t word) { std::memcpy(block + 
 
 uint32_t roundUp8(uint32_t n) { return (n + 7) & ~7u; }
 
+// Has the kernel give the memory's whole pages at once. A page touched
+// first one by one costs a fault each, and a fault costs several times the
+// page's share of one request for many (over ten times in some virtual
+// machines). A kernel without the request leaves the pages to fault one by
+// one, as before.
+void populatePages(char* begin, char* end) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(begin) + page - 1) & ~(page - 1);
+    const uintptr_t last = uintptr_t(end) & ~(page - 1);
+    if (last > first)
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- BufArena
 
-BufArena::BufArena(int32_t growBy, uint32_t blockSize, uint32_t capacity)
+BufArena::BufArena(int32_t growBy, uint32_t blockSize, uint32_t capacity, uint32_t largestChunkBytes)
     : Growable(growBy, capacity),
       checking_(blockSize >= 8),
+      largestChunkBytes_(largestChunkBytes),
       blockSize_(std::max<uint32_t>(blockSize, 4)) {
     stride_ = roundUp8(std::max<uint32_t>(blockSize_, checking_ ? kGuardOffset + 4 : kLinkSize));
     setCapacity(0);
@@ -99,6 +120,8 @@ bool BufArena::addChunk(uint32_t blocks) {
         delete[] memory;
         return false;
     }
+    // The blocks are written right below, and handed out soon after.
+    populatePages(chunk->begin, chunk->end);
     chunks_ = chunk;
     // Link the blocks in address order and append the chain to the free
     // list, after the freed blocks, which are warmer.
@@ -128,11 +151,21 @@ void BufArena::appendToFreeList(char* block) {
 }
 
 bool BufArena::grow() {
-    // Called qualified so that no virtual dispatch reaches into the module
-    // that made the arena, which may have been unloaded since.
     if (growBy() <= 0)
         return false;
-    return BufArena::reserve(nextCapacity());
+    const uint32_t blocks = nextChunkBlocks();
+    if (blocks > UINT32_MAX - capacity())
+        return false;
+    return addChunk(blocks);
+}
+
+uint32_t BufArena::nextChunkBlocks() const {
+    const uint32_t step = uint32_t(growBy());
+    if (largestChunkBytes_ == 0)
+        return step;
+    // As many blocks as the arena holds (it doubles), within the bounds.
+    const uint32_t largest = std::max(step, largestChunkBytes_ / stride_);
+    return std::clamp(capacity(), step, largest);
 }
 
 bool BufArena::reserve(uint32_t n) {
@@ -503,7 +536,7 @@ void buildTable(BufArena** table, const char* layout) {
     table[0] = new BufArena(0, 4, 0);
     for (uint32_t size = 4; size <= kSmallLimit; size += 4) {
         if (!table[size])
-            table[size] = new BufArena(int32_t(kChunkBytes / size), size, 0);
+            table[size] = new BufArena(int32_t(kChunkBytes / size), size, 0, kLargestChunkBytes);
         table[size - 3] = table[size - 2] = table[size - 1] = table[size];
     }
 }

@@ -66,16 +66,21 @@ struct ArenaStats {
 };
 
 // A pool of fixed-size blocks carved from chunks. The capacity counts blocks;
-// the growth step is the number of blocks a new chunk adds. Blocks of 8 bytes
-// and more carry a guard word while they are free, which catches double frees.
-// The block freed last is handed out first; a new chunk's blocks come after
-// the freed ones, in address order.
+// the growth step is the number of blocks a new chunk adds at least. Blocks
+// of 8 bytes and more carry a guard word while they are free, which catches
+// double frees. The block freed last is handed out first; a new chunk's
+// blocks come after the freed ones, in address order. A chunk's whole pages
+// are made present when it is added, in one request to the kernel.
 // Not locked: the allocator holds its lock (or the gate) around every call.
 class BufArena : public Growable {
 public:
     static constexpr uint32_t kMarker = 0x0BADBEEF;
 
-    BufArena(int32_t growBy, uint32_t blockSize, uint32_t capacity);
+    // With largestChunkBytes 0 every chunk the arena grows by holds growBy
+    // blocks. Otherwise a chunk holds as many blocks as the arena already
+    // has, so that a large arena takes its pages in large steps, but no
+    // more than fit in largestChunkBytes (and never fewer than growBy).
+    BufArena(int32_t growBy, uint32_t blockSize, uint32_t capacity, uint32_t largestChunkBytes = 0);
     ~BufArena() override;
     BufArena(const BufArena&) = delete;
     BufArena& operator=(const BufArena&) = delete;
@@ -114,12 +119,15 @@ private:
     };
 
     bool addChunk(uint32_t blocks);
+    // The blocks the next chunk of a growth adds.
+    uint32_t nextChunkBlocks() const;
     void appendToFreeList(char* block);
     void pushOnFreeList(char* block);
     void releaseFreeChunks(uint32_t floor);
 
     Chunk* chunks_ = nullptr;
     bool checking_;
+    uint32_t largestChunkBytes_;
     char* freeHead_ = nullptr;
     char* freeTail_ = nullptr;
     uint32_t inUse_ = 0;

@@ -149,6 +149,34 @@ TEST(BufArena, FirstChunkAndFreeListOrder) {
     EXPECT_EQ(small.chunkCount(), 2u);
 }
 
+TEST(BufArena, ChunksGrowWithTheArenaUpToTheirLargestSize) {
+    // Chunks of at least 4 blocks of 24 bytes, at most 16 (384 bytes): the
+    // capacity doubles from 4 to 32, then grows by 16 a chunk.
+    BufArena arena(4, 24, 0, 16 * 24);
+    std::vector<void*> blocks;
+    std::vector<uint32_t> capacities;
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t before = arena.capacity();
+        blocks.push_back(arena.alloc());
+        ASSERT_NE(blocks.back(), nullptr);
+        if (arena.capacity() != before)
+            capacities.push_back(arena.capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<uint32_t>{4, 8, 16, 32, 48, 64}));
+    EXPECT_EQ(arena.chunkCount(), 6u);
+    // The large chunks go back whole, like any other.
+    for (void* block : blocks)
+        ASSERT_TRUE(arena.free(block));
+    ASSERT_TRUE(arena.tidy());
+    EXPECT_EQ(arena.capacity(), 0u);
+    EXPECT_EQ(arena.chunkCount(), 0u);
+    // A largest size below the growth step still grows by the step.
+    BufArena stepped(8, 64, 0, 100);
+    for (int i = 0; i < 17; ++i)
+        ASSERT_NE(stepped.alloc(), nullptr);
+    EXPECT_EQ(stepped.capacity(), 24u);
+}
+
 TEST(BufArena, FixedArenaFailsAndUncheckedFreeIsRefused) {
     BufArena fixed(0, 4, 1);
     EXPECT_FALSE(fixed.checking());
