@@ -231,7 +231,8 @@ public:
     std::vector<std::unique_ptr<twx::TwxGeometry>> readGeometries(SHPHandle shapes, int index,
                                                                   LeadingNulls* leadingNulls = nullptr);
     // The patches of a multipatch as polygons, as other readers take them:
-    // each ring but the inner ones (holes, which are logged) and each
+    // each ring but the holes (inner rings, and the rings after a first
+    // ring; they are logged) and each
     // triangle of a triangle strip or fan, closed. At most kMaxPatches of
     // them; those past it are counted in the import's report.
     std::vector<std::unique_ptr<twx::TwxGeometry>> readPatches(const SHPObject& shape, int index);

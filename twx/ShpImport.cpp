@@ -638,20 +638,26 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readPatches(const S
         return std::min(std::max(shape.panPartStart[part], 0), shape.nVertices);
     };
     const int parts = shape.panPartStart ? shape.nParts : 0;
+    // Rings that follow a first ring are its holes, as inner rings follow
+    // an outer one.
+    bool afterFirstRing = false;
     for (int part = 0; part < parts; ++part) {
         const int start = partStart(part);
         const int end = std::max(start, partStart(part + 1));
         const int partType = shape.panPartType ? shape.panPartType[part] : SHPP_RING;
-        if (partType == SHPP_TRISTRIP) {
+        const bool hole = partType == SHPP_INNERRING || (partType == SHPP_RING && afterFirstRing);
+        if (partType != SHPP_RING)
+            afterFirstRing = partType == SHPP_FIRSTRING;
+        if (hole) {
+            ++holes;
+        } else if (partType == SHPP_TRISTRIP) {
             for (int vertex = start; vertex + 2 < end; ++vertex)
                 addRing({vertex, vertex + 1, vertex + 2});
         } else if (partType == SHPP_TRIFAN) {
             for (int vertex = start + 1; vertex + 1 < end; ++vertex)
                 addRing({start, vertex, vertex + 1});
-        } else if (partType == SHPP_INNERRING) {
-            ++holes;
         } else if (end > start) {
-            // Outer, first and plain rings (and parts of an unknown type,
+            // Outer, first and lone rings (and parts of an unknown type,
             // which hold rings too).
             std::vector<int> vertices(size_t(end - start));
             for (int vertex = start; vertex < end; ++vertex)
