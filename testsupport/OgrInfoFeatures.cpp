@@ -4,6 +4,8 @@
 #include "testsupport/TempFolder.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -14,18 +16,68 @@ namespace {
 
 // "  name (String) = value"; the type may carry a subtype: "(String(JSON))".
 const std::regex kFieldLine(R"(^  (\S.*?) \(([A-Za-z0-9]+(\([A-Za-z0-9]+\))?)\) = (.*)$)");
-// "  POINT (1 2)", "  LINESTRING M (1 2 0,3 4 0)", "  POINT EMPTY".
-const std::regex kGeometryLine(R"(^  ([A-Z]+( (Z|M|ZM))? (\(.*|EMPTY))$)");
+// Whether text, from at, is a field's type and what follows it:
+// "String) = ", "String(JSON)) = ".
+bool startsWithFieldType(const std::string& text, size_t at) {
+    const auto alphanumerics = [&] {
+        const size_t start = at;
+        while (at < text.size() && std::isalnum(static_cast<unsigned char>(text[at])))
+            ++at;
+        return at > start;
+    };
+    if (!alphanumerics())
+        return false;
+    if (at < text.size() && text[at] == '(') {
+        ++at;
+        if (!alphanumerics() || at >= text.size() || text[at] != ')')
+            return false;
+        ++at;
+    }
+    return text.compare(at, 4, ") = ") == 0;
+}
+
+// A geometry line, "  POINT (1 2)", "  LINESTRING M (1 2 0,3 4 0)",
+// "  POINT EMPTY", and not a field line of an upper-case name: its WKT. Read by
+// hand, not by a regular expression, whose matcher recurses once a
+// character and overflows the stack on the lines of large geometries.
+bool isGeometryLine(const std::string& line, std::string& wkt) {
+    if (line.compare(0, 2, "  ") != 0)
+        return false;
+    size_t at = 2;
+    while (at < line.size() && std::isupper(static_cast<unsigned char>(line[at])))
+        ++at;
+    if (at == 2)
+        return false;
+    for (const char* tag : {" ZM", " Z", " M"}) {
+        const size_t length = std::strlen(tag);
+        if (line.compare(at, length, tag) == 0 && (at + length == line.size() || line[at + length] == ' ')) {
+            at += length;
+            break;
+        }
+    }
+    if (line.compare(at, std::string::npos, " EMPTY") != 0 &&
+        (line.compare(at, 2, " (") != 0 || startsWithFieldType(line, at + 2)))
+        return false;
+    wkt = line.substr(2);
+    return true;
+}
 
 // The vertices of one innermost group's text, "1 2 3,4 5 6".
 std::vector<std::vector<double>> verticesOf(const std::string& group, size_t numbers, const std::string& wkt) {
     std::vector<std::vector<double>> vertices;
     std::istringstream items(group);
     for (std::string item; std::getline(items, item, ',');) {
+        // Each number as from_chars reads it: whatever the locale, and
+        // "inf" and "nan" too, which ogrinfo prints for such values.
         std::istringstream in(item);
         std::vector<double> vertex;
-        for (double n; in >> n;)
+        for (std::string word; in >> word;) {
+            double n = 0;
+            const char* end = word.data() + word.size();
+            if (std::from_chars(word.data(), end, n).ptr != end)
+                throw std::runtime_error("a number that is none (\"" + word + "\") in WKT: " + wkt);
             vertex.push_back(n);
+        }
         if (vertex.size() != numbers)
             throw std::runtime_error("a vertex of " + std::to_string(vertex.size()) + " numbers in WKT: " + wkt);
         vertices.push_back(vertex);
@@ -58,11 +110,12 @@ OgrInfoListing ogrInfoListing(const std::string& path, const OgrInfoOpts& opts) 
         }
         if (features.empty())
             continue;
-        if (std::regex_match(line, match, kFieldLine)) {
+        std::string wkt;
+        if (isGeometryLine(line, wkt)) {
+            features.back().geometry = wkt;
+        } else if (std::regex_match(line, match, kFieldLine)) {
             features.back().fields[match[1]] = match[4];
             features.back().types[match[1]] = match[2];
-        } else if (std::regex_match(line, match, kGeometryLine)) {
-            features.back().geometry = match[1];
         }
     }
     return listing;
@@ -105,6 +158,90 @@ WktShape parseWkt(const std::string& wkt) {
             shape.parts.push_back({point});
     }
     return shape;
+}
+
+namespace {
+
+// The index of the ')' that closes the '(' at open.
+size_t closingParen(const std::string& wkt, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < wkt.size(); ++i) {
+        if (wkt[i] == '(')
+            ++depth;
+        else if (wkt[i] == ')' && --depth == 0)
+            return i;
+    }
+    throw std::runtime_error("unbalanced parentheses in WKT: " + wkt);
+}
+
+// The texts between the top-level commas of body.
+std::vector<std::string> topLevelItems(const std::string& body) {
+    std::vector<std::string> items;
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= body.size(); ++i) {
+        if (i == body.size() || (body[i] == ',' && depth == 0)) {
+            items.push_back(body.substr(start, i - start));
+            start = i + 1;
+        } else if (body[i] == '(') {
+            ++depth;
+        } else if (body[i] == ')') {
+            --depth;
+        }
+    }
+    return items;
+}
+
+// The item without its leading spaces; throws for a blank one.
+std::string trimmed(const std::string& item, const std::string& wkt) {
+    const size_t first = item.find_first_not_of(' ');
+    if (first == std::string::npos)
+        throw std::runtime_error("an empty member in WKT: " + wkt);
+    return item.substr(first);
+}
+
+void appendMembers(const std::string& wkt, std::vector<WktShape>& members) {
+    const size_t open = wkt.find('(');
+    if (open == std::string::npos) {
+        parseWkt(wkt); // EMPTY, or throws
+        return;
+    }
+    // Its kind and dimension tag.
+    const WktShape head = parseWkt(wkt.substr(0, open) + " EMPTY");
+    const std::string body = wkt.substr(open + 1, closingParen(wkt, open) - open - 1);
+    const std::string tag = head.dimensions.empty() ? std::string() : " " + head.dimensions;
+    // The simple kind each member of a multi-geometry is.
+    const std::pair<const char*, const char*> multis[] = {{"MULTIPOINT", "POINT"},
+                                                          {"MULTILINESTRING", "LINESTRING"},
+                                                          {"MULTIPOLYGON", "POLYGON"},
+                                                          {"TIN", "TRIANGLE"},
+                                                          {"POLYHEDRALSURFACE", "POLYGON"}};
+    if (head.kind == "GEOMETRYCOLLECTION") {
+        for (const std::string& item : topLevelItems(body))
+            appendMembers(trimmed(item, wkt), members);
+        return;
+    }
+    for (const auto& [multi, simple] : multis) {
+        if (head.kind != multi)
+            continue;
+        for (std::string item : topLevelItems(body)) {
+            item = trimmed(item, wkt);
+            // "MULTIPOINT (1 2,3 4)": a point without its own parentheses.
+            if (item[0] != '(')
+                item = "(" + item + ")";
+            members.push_back(parseWkt(std::string(simple) + tag + " " + item));
+        }
+        return;
+    }
+    members.push_back(parseWkt(wkt));
+}
+
+} // namespace
+
+std::vector<WktShape> wktMembers(const std::string& wkt) {
+    std::vector<WktShape> members;
+    appendMembers(wkt, members);
+    return members;
 }
 
 std::vector<std::pair<double, double>> xyVertices(const WktShape& shape) {

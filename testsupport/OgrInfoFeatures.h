@@ -59,6 +59,15 @@ struct WktShape {
 };
 WktShape parseWkt(const std::string& wkt);
 
+// The simple geometries a WKT geometry is made of, in order, each as
+// parseWkt reads it: a member of a GEOMETRYCOLLECTION (nested ones in their
+// place), each point of a MULTIPOINT, line of a MULTILINESTRING, polygon
+// of a MULTIPOLYGON or POLYHEDRALSURFACE and triangle ("TRIANGLE") of a
+// TIN, with the dimension tag of what holds it; a simple geometry alone
+// ("LINEARRING" too) is its own one member, and an EMPTY one has none.
+// Throws std::runtime_error for a text it cannot read.
+std::vector<WktShape> wktMembers(const std::string& wkt);
+
 // x and y of every vertex of the shape, part after part (rings, lines and
 // points in turn), as a flat list to compare with a markup's coordinates.
 std::vector<std::pair<double, double>> xyVertices(const WktShape& shape);

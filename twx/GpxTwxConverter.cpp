@@ -73,17 +73,27 @@ ElementKind classifyElement(const char* name) {
 // from_chars, which rounds exactly as strtod does at a fraction of its
 // cost; anything else (white space, '+', hexadecimal, trailing text) is
 // left to strtod.
-double numberOf(const char* text) {
+// readNumber answers whether there was such a number.
+bool readNumber(const char* text, double& value) {
+    value = 0;
     if (!text)
-        return 0;
+        return false;
     const char* const textEnd = text + std::strlen(text);
-    double value = 0;
     const std::from_chars_result plain = std::from_chars(text, textEnd, value);
     if (plain.ec == std::errc() && plain.ptr == textEnd && std::isfinite(value))
-        return value;
+        return true;
     char* end = nullptr;
     value = toolkit::strtodSafe(text, end);
-    return end != text && std::isfinite(value) ? value : 0;
+    if (end != text && std::isfinite(value))
+        return true;
+    value = 0;
+    return false;
+}
+
+double numberOf(const char* text) {
+    double value = 0;
+    readNumber(text, value);
+    return value;
 }
 
 const char* childText(const TiXmlElement& element, const char* name) {
@@ -114,9 +124,21 @@ LatLon latLonOf(const TiXmlElement& element) {
     return found;
 }
 
-// x = lon, y = lat, z = the first `ele` child's number (0 without one).
-TwxCoord coordOf(const TiXmlElement& element, const LatLon& at) {
-    return TwxCoord(numberOf(at.lon), numberOf(at.lat), numberOf(childText(element, "ele")));
+// x = lon, y = lat, z = the number of ele (0 without one) into coord;
+// false, leaving coord as it was, when lat or lon is missing or is no
+// finite number: such a point names no place, and any place put for it
+// (0 for the missing number) would be wrong.
+bool readPlace(const char* lat, const char* lon, const char* ele, TwxCoord& coord) {
+    double x = 0;
+    double y = 0;
+    if (!readNumber(lon, x) || !readNumber(lat, y))
+        return false;
+    coord = TwxCoord(x, y, numberOf(ele));
+    return true;
+}
+
+bool readPlace(const TiXmlElement& element, const LatLon& at, TwxCoord& coord) {
+    return readPlace(at.lat, at.lon, childText(element, "ele"), coord);
 }
 
 // Where the author template keeps its schema; built once.
@@ -172,11 +194,14 @@ struct GpxMarkup {
 };
 
 // What the file holds that the markups do not show as it stands: a route
-// (not imported) or a track whose segments were joined into one line.
+// (not imported), a track whose segments were joined into one line, a
+// waypoint or track point without a place (skipped).
+enum class GpxLeftOutKind { kRoute, kJoinedSegments, kWaypointWithoutPlace, kTrackPointWithoutPlace };
+
 struct GpxLeftOut {
-    bool route = false;
+    GpxLeftOutKind kind = GpxLeftOutKind::kRoute;
     int line = 0;         // of the element's start tag, from 1
-    std::string detail;   // its name and, for a track, its segments
+    std::string detail;   // its name; for a track its segments, for a point its coordinate texts
 };
 
 // What the import takes from a document: its markups in document order,
@@ -198,7 +223,41 @@ std::string quotedGpxName(const char* name) {
 // A route at that line, named by the text of its first `name` child (null:
 // none).
 void noteRoute(const char* name, int line, GpxContent& content) {
-    content.leftOut.push_back(GpxLeftOut{true, line, name ? quotedGpxName(name) : std::string()});
+    content.leftOut.push_back(
+        GpxLeftOut{GpxLeftOutKind::kRoute, line, name ? quotedGpxName(name) : std::string()});
+}
+
+// The coordinate texts of a point that names no place, as the log shows
+// them: lat "north", lon "8.5" ("no lat" for a missing one).
+std::string placeTexts(const char* lat, const char* lon) {
+    const auto one = [](const char* label, const char* text) {
+        return text ? std::string(label) + " \"" + TwxImportReport::excerpt(text, 32) + "\""
+                    : "no " + std::string(label);
+    };
+    return one("lat", lat) + ", " + one("lon", lon);
+}
+
+// A waypoint at that line skipped for naming no place; named by its last
+// `name` child (null: none), as its markup would have been.
+void noteWaypointWithoutPlace(const String* name, const char* lat, const char* lon, int line, GpxContent& content) {
+    std::string detail = placeTexts(lat, lon);
+    if (name)
+        detail = quotedGpxName(name->c_str()) + ", " + detail;
+    content.leftOut.push_back(GpxLeftOut{GpxLeftOutKind::kWaypointWithoutPlace, line, std::move(detail)});
+}
+
+// A track point at that line skipped for naming no place.
+void noteTrackPointWithoutPlace(const char* lat, const char* lon, int line, GpxContent& content) {
+    content.leftOut.push_back(GpxLeftOut{GpxLeftOutKind::kTrackPointWithoutPlace, line, placeTexts(lat, lon)});
+}
+
+// The text of the last `name` field of a markup (null: none).
+const String* lastName(const GpxMarkup& markup) {
+    const String* name = nullptr;
+    for (const auto& [field, text] : markup.fields)
+        if (field == GpxField::kName)
+            name = &text;
+    return name;
 }
 
 // A track at that line whose segments that gave points were joined into
@@ -207,25 +266,24 @@ void noteRoute(const char* name, int line, GpxContent& content) {
 void noteJoinedSegments(const GpxMarkup& track, int segments, int line, GpxContent& content) {
     if (segments < 2)
         return;
-    const String* name = nullptr;
-    for (const auto& [field, text] : track.fields)
-        if (field == GpxField::kName)
-            name = &text;
+    const String* name = lastName(track);
     std::string detail = std::to_string(segments) + " segments joined into one line";
     if (name)
         detail = quotedGpxName(name->c_str()) + ", " + detail;
-    content.leftOut.push_back(GpxLeftOut{false, line, std::move(detail)});
+    content.leftOut.push_back(GpxLeftOut{GpxLeftOutKind::kJoinedSegments, line, std::move(detail)});
 }
 
 // Counts and logs what the import left out in the report.
 void reportLeftOut(const GpxContent& content, TwxImportReport& report) {
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"route not imported", "routes not imported"},
+        {"track with joined segments", "tracks with joined segments"},
+        {"waypoint without numeric coordinates skipped", "waypoints without numeric coordinates skipped"},
+        {"track point without numeric coordinates skipped", "track points without numeric coordinates skipped"},
+    };
     for (const GpxLeftOut& item : content.leftOut) {
-        if (item.route)
-            report.leftOut(String("route not imported"), String("routes not imported"), item.line,
-                           String(item.detail.c_str()));
-        else
-            report.leftOut(String("track with joined segments"), String("tracks with joined segments"), item.line,
-                           String(item.detail.c_str()));
+        const auto& [singular, plural] = kinds[size_t(item.kind)];
+        report.leftOut(String(singular), String(plural), item.line, String(item.detail.c_str()));
     }
 }
 
@@ -235,25 +293,33 @@ void addField(const TiXmlElement& child, GpxMarkup& markup) {
         markup.fields.emplace_back(field, textOf(child));
 }
 
-GpxMarkup waypointOf(const TiXmlElement& element) {
+// The markup of a waypoint into content; a waypoint that names no place
+// is noted as skipped instead.
+void collectWaypoint(const TiXmlElement& element, GpxContent& content) {
     GpxMarkup markup;
-    const TwxCoord at = coordOf(element, latLonOf(element));
-    markup.geometry = std::make_unique<TwxPoint>(at.x, at.y, at.z);
     for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
         addField(*child, markup);
-    return markup;
+    const LatLon latLon = latLonOf(element);
+    TwxCoord at;
+    if (!readPlace(element, latLon, at))
+        return noteWaypointWithoutPlace(lastName(markup), latLon.lat, latLon.lon, element.Row(), content);
+    markup.geometry = std::make_unique<TwxPoint>(at.x, at.y, at.z);
+    content.markups.push_back(std::move(markup));
 }
 
-// The track points of a segment that have both `lat` and `lon`, in order;
-// whether there was one.
-bool appendSegment(const TiXmlElement& segment, TwxCoordCollection& line) {
+// The track points of a segment that name a place, in order; whether
+// there was one. The others are noted as skipped.
+bool appendSegment(const TiXmlElement& segment, TwxCoordCollection& line, GpxContent& content) {
     bool any = false;
     for (const TiXmlElement* point = segment.FirstChildElement("trkpt"); point;
          point = point->NextSiblingElement("trkpt")) {
-        const LatLon at = latLonOf(*point);
-        if (at.lat && at.lon) {
-            appendCoord(line, coordOf(*point, at));
+        const LatLon latLon = latLonOf(*point);
+        TwxCoord at;
+        if (readPlace(*point, latLon, at)) {
+            appendCoord(line, at);
             any = true;
+        } else {
+            noteTrackPointWithoutPlace(latLon.lat, latLon.lon, point->Row(), content);
         }
     }
     return any;
@@ -267,7 +333,7 @@ GpxMarkup trackOf(const TiXmlElement& element, GpxContent& content) {
     int segments = 0;
     for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
         if (std::strcmp(child->Value(), "trkseg") == 0) {
-            if (appendSegment(*child, line->coordinates()))
+            if (appendSegment(*child, line->coordinates(), content))
                 ++segments;
         } else {
             addField(*child, markup);
@@ -284,7 +350,7 @@ void collectMarkup(const TiXmlElement& element, ElementKind kind, GpxContent& co
     if (kind == kTrack)
         content.markups.push_back(trackOf(element, content));
     else if (kind == kWaypoint)
-        content.markups.push_back(waypointOf(element));
+        collectWaypoint(element, content);
     else if (kind == kRoute)
         noteRoute(childText(element, "name"), element.Row(), content);
 }
@@ -782,9 +848,12 @@ private:
         watched_.end(depth);
         if (scope_ == Scope::kTrack) {
             if (depth == pointDepth_) {
-                if (hasLat_ && hasLon_) {
-                    appendCoord(line_->coordinates(), coord());
+                TwxCoord at;
+                if (readOpenPlace(at)) {
+                    appendCoord(line_->coordinates(), at);
                     segmentHasPoints_ = true;
+                } else {
+                    noteTrackPointWithoutPlace(latText(), lonText(), pointLine_, content_);
                 }
                 pointDepth_ = -1;
             } else if (depth == segmentDepth_) {
@@ -838,9 +907,13 @@ private:
 
     void closeScope() {
         if (scope_ == Scope::kWaypoint) {
-            const TwxCoord at = coord();
-            markup_.geometry = std::make_unique<TwxPoint>(at.x, at.y, at.z);
-            content_.markups.push_back(std::move(markup_));
+            TwxCoord at;
+            if (readOpenPlace(at)) {
+                markup_.geometry = std::make_unique<TwxPoint>(at.x, at.y, at.z);
+                content_.markups.push_back(std::move(markup_));
+            } else {
+                noteWaypointWithoutPlace(lastName(markup_), latText(), lonText(), scopeLine_, content_);
+            }
         } else if (scope_ == Scope::kTrack) {
             markup_.geometry = std::move(line_);
             noteJoinedSegments(markup_, segments_, scopeLine_, content_);
@@ -871,6 +944,7 @@ private:
             }
         } else if (segmentDepth_ >= 0 && depth == segmentDepth_ + 1 && name == "trkpt") {
             pointDepth_ = depth;
+            pointLine_ = xmlSAX2GetLineNumber(parser_);
             takeLatLon();
         } else if (pointDepth_ >= 0 && depth == pointDepth_ + 1) {
             watchElevation(name, depth);
@@ -931,10 +1005,13 @@ private:
         eleSeen_ = hasEle_ = false;
     }
 
-    // x = lon, y = lat, z = the first `ele` child's number.
-    TwxCoord coord() const {
-        return TwxCoord(numberOf(hasLon_ ? lon_.c_str() : nullptr), numberOf(hasLat_ ? lat_.c_str() : nullptr),
-                        numberOf(hasEle_ ? ele_.c_str() : nullptr));
+    const char* latText() const { return hasLat_ ? lat_.c_str() : nullptr; }
+    const char* lonText() const { return hasLon_ ? lon_.c_str() : nullptr; }
+
+    // The open waypoint's or track point's place (x = lon, y = lat, z = the
+    // first `ele` child's number), as the whole-document reading reads it.
+    bool readOpenPlace(TwxCoord& coord) const {
+        return readPlace(latText(), lonText(), hasEle_ ? ele_.c_str() : nullptr, coord);
     }
 
     const String& path_;
@@ -963,6 +1040,7 @@ private:
     // segment gave a point, and how many segments did.
     int segmentDepth_ = -1;
     int pointDepth_ = -1;
+    int pointLine_ = 0; // of the open track point's start tag
     bool segmentHasPoints_ = false;
     int segments_ = 0;
     // The open route's first `name` child: whether it was met, and its text.

@@ -7,15 +7,18 @@
 // adds to the store when missing. Routes are not imported. The options'
 // report (TwxImportReport) counts, and logs with the line of its start
 // tag, each route ("route not imported", named by its first `name` child)
-// and each track of which two segments or more gave points ("track with
-// joined segments"). There is no GPX export.
+// each track of which two segments or more gave points ("track with
+// joined segments"), and each waypoint and track point skipped for naming
+// no place ("waypoint without numeric coordinates skipped", "track point
+// without numeric coordinates skipped"). There is no GPX export.
 //
 // Element names are compared exactly (case-sensitive, namespaces not
 // looked at). Tracks and waypoints are found at any depth outside routes,
 // tracks and waypoints. Numbers are read as C's strtod reads them in the
-// "C" locale; text that does not start with a finite number gives 0. A
-// track point without `lat` or `lon` is left out of its line; a waypoint
-// without them is placed at 0 for the missing value.
+// "C" locale. A waypoint or track point whose `lat` or `lon` is missing or
+// does not start with a finite number names no place: it is skipped (a
+// track keeps its other points), since any place put for it would be
+// wrong. An `ele` that is no finite number gives a height of 0.
 //
 // Reading: the file's bytes are repaired as every XML read of this code
 // base repairs them (ill-formed UTF-8 becomes U+FFFD, see TiXmlLoad.h);

@@ -205,19 +205,37 @@ public:
     // A set described by its ".shm" manifest, else a plain shapefile.
     bool readShapefiles(ShpImportRecord& record, twx::TwxStore& store);
     // Each shape becomes a markup in the collection "" (a multipoint one
-    // markup per point) with the table's columns as values of a form named
-    // after the file. False when the shapefile cannot be opened, and when
-    // it holds shapes of which none could be read (importFailure then says
-    // what was skipped).
+    // markup per point, a multipatch one per patch) with the table's
+    // columns as values of a form named after the file. A file whose shapes
+    // are all null is a table of attributes: each record becomes a markup
+    // without a geometry. False when the shapefile cannot be opened, and
+    // when it holds shapes of which none could be read (importFailure then
+    // says what was skipped).
     bool importPlainShapefile(ShpImportRecord& record, twx::TwxStore& store);
+    // Null shapes held back by readGeometries while every shape read so far
+    // was null (their indices), until another shape ends the run.
+    struct LeadingNulls {
+        std::vector<int> indices;
+        bool ended = false;
+    };
     // The geometries of shape index (the caller owns them): one point, line
-    // or polygon, with or without Z or M (the measure is dropped), or one
-    // point per point of a multipoint. Of a shape of several parts only the
-    // first part (a polygon's outer ring) is read, the others are logged:
-    // joining them would make one self-intersecting line. None for a null
-    // shape, a shape without vertices, one shapelib cannot read and one of
-    // another type (a multipatch): each is counted in the import's report.
-    std::vector<std::unique_ptr<twx::TwxGeometry>> readGeometries(SHPHandle shapes, int index);
+    // or polygon, with or without Z or M (the measure is dropped), one
+    // point per point of a multipoint, or one polygon per patch of a
+    // multipatch (readPatches). Of a shape of several parts only the first
+    // part (a polygon's outer ring) is read, the others are logged: joining
+    // them would make one self-intersecting line. None for a null shape, a
+    // shape without vertices, one shapelib cannot read and one of another
+    // type: each is counted in the import's report, but for null shapes
+    // held back in leadingNulls (when given and not ended), which the
+    // first shape of another kind reports.
+    std::vector<std::unique_ptr<twx::TwxGeometry>> readGeometries(SHPHandle shapes, int index,
+                                                                  LeadingNulls* leadingNulls = nullptr);
+    // The patches of a multipatch as polygons, as other readers take them:
+    // each ring but the holes (inner rings, and the rings after a first
+    // ring; they are logged) and each
+    // triangle of a triangle strip or fan, closed. At most kMaxPatches of
+    // them; those past it are counted in the import's report.
+    std::vector<std::unique_ptr<twx::TwxGeometry>> readPatches(const SHPObject& shape, int index);
     // A new markup (the caller owns it) with that geometry: a fresh id, or
     // the "TUID" of the table's record index when its field 0 is "TUID".
     // storeUser is Twixie::storeUser of the store, which a caller making

@@ -76,6 +76,14 @@ void logError(const char* loggerName, const String& message) {
     toolkit::Logger::get(String(loggerName))->error(message, String(loggerName), 0);
 }
 
+void logInfo(const char* loggerName, const String& message) {
+    toolkit::Logger::get(String(loggerName))->info(message, String(loggerName), 0);
+}
+
+// The most polygons one multipatch shape makes, against files whose shapes
+// hold a patch for every few bytes; the patches past it are counted.
+constexpr size_t kMaxPatches = 1000;
+
 struct ShpCloser {
     void operator()(SHPInfo* shapes) const {
         if (shapes)
@@ -477,19 +485,32 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
         bool formReady = false;
         // Read once: nothing below sets the store's values.
         const String storeUser = Twixie::storeUser(&store);
-        for (int index = 0; index < shapeCount; ++index) {
-            // Each point of a multipoint is a markup with the record's values.
-            for (std::unique_ptr<twx::TwxGeometry>& geometry : readGeometries(shapes.get(), index)) {
-                std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store, storeUser);
-                if (!formReady) {
-                    columns = preparePlainForm(record.baseName, store, table.get());
-                    formReady = true;
-                }
-                applyPlainAttributes(record.baseName, columns, *twixie, table.get(), index);
-                // Nothing of a plain shapefile looks a markup up by id.
-                addToCollection(std::move(twixie), String(), store);
-                ++added;
+        const auto addMarkup = [&](int index, std::unique_ptr<twx::TwxGeometry> geometry) {
+            std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store, storeUser);
+            if (!formReady) {
+                columns = preparePlainForm(record.baseName, store, table.get());
+                formReady = true;
             }
+            applyPlainAttributes(record.baseName, columns, *twixie, table.get(), index);
+            // Nothing of a plain shapefile looks a markup up by id.
+            addToCollection(std::move(twixie), String(), store);
+            ++added;
+        };
+        LeadingNulls leadingNulls;
+        for (int index = 0; index < shapeCount; ++index) {
+            // Each point of a multipoint, and each patch of a multipatch, is
+            // a markup with the record's values.
+            for (std::unique_ptr<twx::TwxGeometry>& geometry : readGeometries(shapes.get(), index, &leadingNulls))
+                addMarkup(index, std::move(geometry));
+        }
+        if (!leadingNulls.ended && !leadingNulls.indices.empty()) {
+            // Only null shapes: a table of attributes, read record by record
+            // as other readers read it, each a markup without a geometry.
+            logInfo(kReadLogger, String::format("%s holds null shapes only: its %d records are read as markups "
+                                                "without a geometry.",
+                                                record.path.c_str(), int(leadingNulls.indices.size())));
+            for (const int index : leadingNulls.indices)
+                addMarkup(index, nullptr);
         }
     } catch (const common::AdHocException&) {
         const String message = String::format(
@@ -512,15 +533,28 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
     return true;
 }
 
-std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPHandle shapes, int index) {
+std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPHandle shapes, int index,
+                                                                            LeadingNulls* leadingNulls) {
     std::vector<std::unique_ptr<twx::TwxGeometry>> geometries;
     std::unique_ptr<SHPObject, ShapeObjectDeleter> shape(SHPReadObject(shapes, index));
+    const bool isNull = shape && shape->nSHPType == SHPT_NULL;
+    if (leadingNulls && !leadingNulls->ended) {
+        if (isNull) {
+            leadingNulls->indices.push_back(index);
+            return geometries;
+        }
+        // Another shape: the null shapes held back were missing shapes.
+        leadingNulls->ended = true;
+        for (const int held : leadingNulls->indices)
+            skipShape("null shape skipped", "null shapes skipped", held, String());
+        leadingNulls->indices.clear();
+    }
     if (!shape) {
         skipShape("unreadable shape skipped", "unreadable shapes skipped", index, String("damaged record"));
         return geometries;
     }
     const int type = shape->nSHPType;
-    if (type == SHPT_NULL) {
+    if (isNull) {
         skipShape("null shape skipped", "null shapes skipped", index, String());
         return geometries;
     }
@@ -528,7 +562,8 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
                         type == SHPT_MULTIPOINT || type == SHPT_MULTIPOINTZ || type == SHPT_MULTIPOINTM;
     const bool line = type == SHPT_ARC || type == SHPT_ARCZ || type == SHPT_ARCM;
     const bool polygon = type == SHPT_POLYGON || type == SHPT_POLYGONZ || type == SHPT_POLYGONM;
-    if (!points && !line && !polygon) {
+    const bool multipatch = type == SHPT_MULTIPATCH;
+    if (!points && !line && !polygon && !multipatch) {
         logError(kConstructLogger, String::format("Unknown shape type: %d", type));
         skipShape("shape of an unread type skipped", "shapes of an unread type skipped", index,
                   String::format("shape type %d", type));
@@ -542,6 +577,8 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
     const auto coordOf = [&](int vertex) {
         return twx::TwxCoord(shape->padfX[vertex], shape->padfY[vertex], vertexZ(*shape, vertex));
     };
+    if (multipatch)
+        return readPatches(*shape, index);
     if (points) {
         // A point shape has one vertex, a multipoint one per point.
         for (int vertex = 0; vertex < shape->nVertices; ++vertex) {
@@ -568,6 +605,74 @@ std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readGeometries(SHPH
         twx::appendCoord(geometry->coordinates(), coordOf(vertex));
     geometries.push_back(std::move(geometry));
     return geometries;
+}
+
+std::vector<std::unique_ptr<twx::TwxGeometry>> ShpConverter::readPatches(const SHPObject& shape, int index) {
+    std::vector<std::unique_ptr<twx::TwxGeometry>> polygons;
+    int pastLimit = 0;
+    int holes = 0;
+    const auto coordOf = [&](int vertex) {
+        return twx::TwxCoord(shape.padfX[vertex], shape.padfY[vertex], vertexZ(shape, vertex));
+    };
+    // A polygon of those vertices of the shape, in order, closed when its
+    // last vertex is not its first.
+    const auto addRing = [&](const std::vector<int>& vertices) {
+        if (polygons.size() >= kMaxPatches) {
+            ++pastLimit;
+            return;
+        }
+        auto polygon = std::make_unique<twx::TwxPolygon>();
+        twx::TwxCoordCollection& ring = polygon->coordinates();
+        if (!ring.reserve(uint32_t(vertices.size() + 1)))
+            throw std::bad_alloc();
+        for (const int vertex : vertices)
+            twx::appendCoord(ring, coordOf(vertex));
+        const twx::TwxCoord first = ring.at(0);
+        if (!ring.at(ring.count() - 1).equals(first))
+            twx::appendCoord(ring, first);
+        polygons.push_back(std::move(polygon));
+    };
+    const auto partStart = [&](int part) {
+        if (part >= shape.nParts)
+            return shape.nVertices;
+        return std::min(std::max(shape.panPartStart[part], 0), shape.nVertices);
+    };
+    const int parts = shape.panPartStart ? shape.nParts : 0;
+    // Rings that follow a first ring are its holes, as inner rings follow
+    // an outer one.
+    bool afterFirstRing = false;
+    for (int part = 0; part < parts; ++part) {
+        const int start = partStart(part);
+        const int end = std::max(start, partStart(part + 1));
+        const int partType = shape.panPartType ? shape.panPartType[part] : SHPP_RING;
+        const bool hole = partType == SHPP_INNERRING || (partType == SHPP_RING && afterFirstRing);
+        if (partType != SHPP_RING)
+            afterFirstRing = partType == SHPP_FIRSTRING;
+        if (hole) {
+            ++holes;
+        } else if (partType == SHPP_TRISTRIP) {
+            for (int vertex = start; vertex + 2 < end; ++vertex)
+                addRing({vertex, vertex + 1, vertex + 2});
+        } else if (partType == SHPP_TRIFAN) {
+            for (int vertex = start + 1; vertex + 1 < end; ++vertex)
+                addRing({start, vertex, vertex + 1});
+        } else if (end > start) {
+            // Outer, first and lone rings (and parts of an unknown type,
+            // which hold rings too).
+            std::vector<int> vertices(size_t(end - start));
+            for (int vertex = start; vertex < end; ++vertex)
+                vertices[size_t(vertex - start)] = vertex;
+            addRing(vertices);
+        }
+    }
+    if (holes > 0)
+        logError(kConstructLogger,
+                 String::format("Shape %d has %d inner rings; they were not read.", index, holes));
+    if (pastLimit > 0)
+        importReport().leftOut(String("patch past the limits skipped"), String("patches past the limits skipped"), 0,
+                               String::format("record %d: beyond the first %d patches", index + 1, int(kMaxPatches)),
+                               pastLimit);
+    return polygons;
 }
 
 std::unique_ptr<Twixie> ShpConverter::newTwixie(DBFHandle table, int index, std::unique_ptr<twx::TwxGeometry> geometry,

@@ -8,7 +8,9 @@
 namespace vantorel::twx {
 
 void TwxImportReport::leftOut(const toolkit::String& singular, const toolkit::String& plural, int line,
-                              const toolkit::String& detail) {
+                              const toolkit::String& detail, int count) {
+    if (count < 1)
+        return;
     Kind* kind = nullptr;
     for (Kind& known : kinds_)
         if (known.singular == singular)
@@ -17,8 +19,9 @@ void TwxImportReport::leftOut(const toolkit::String& singular, const toolkit::St
         kinds_.push_back(Kind{singular, plural, 0});
         kind = &kinds_.back();
     }
-    ++kind->count;
-    std::string message = "Import: 1 " + singular.toStdString();
+    kind->count += count;
+    std::string message =
+        "Import: " + std::to_string(count) + " " + (count == 1 ? singular : plural).toStdString();
     if (line > 0)
         message += " at line " + std::to_string(line);
     if (!detail.isEmpty())

@@ -32,9 +32,11 @@ public:
     // Counts one element left out under its kind (named in singular and
     // plural) and logs it as a warning: the kind, the line of the file
     // where it stands (none when line is 0 or less) and the detail, when
-    // there is one ("empty Polygon in Placemark \"Lake\"").
+    // there is one ("empty Polygon in Placemark \"Lake\""). With a count
+    // above 1, that many elements of the kind are counted and logged in
+    // one line (elements a reader passes over in bulk, past a bound).
     void leftOut(const toolkit::String& singular, const toolkit::String& plural, int line,
-                 const toolkit::String& detail = toolkit::String());
+                 const toolkit::String& detail = toolkit::String(), int count = 1);
 
     bool empty() const { return kinds_.empty(); }
     // Elements left out, of every kind.

@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -200,10 +201,28 @@ public:
 
     // ---- Markups -----------------------------------------------------------
 
+    // Why a part of a MultiGeometry was left out: it is empty, a
+    // coordinate of it names no place, it is of a kind that is not read
+    // (gx:Track), or it lies past the bounds on nesting and parts.
+    enum class PartLeftOut { kEmpty, kUnreadable, kUnreadKind, kPastLimits };
+    struct LeftOutPart {
+        PartLeftOut why;
+        // For the log: "empty Point", "gx:Track".
+        std::string detail;
+        // How many parts this entry stands for (parts past the bound are
+        // passed over in bulk).
+        int count = 1;
+    };
+
     // A placemark's geometry as read: the geometry (null for none, or for
-    // a kind that is not read), or why its element holds none usable.
+    // a kind that is not read), or why its element holds none usable. A
+    // MultiGeometry gives its first usable part as the geometry, its other
+    // usable parts in moreParts (each becomes a markup of its own, with the
+    // placemark's texts and values), and the parts it left out.
     struct PlacemarkGeometry {
         std::unique_ptr<TwxGeometry> geometry;
+        std::vector<std::unique_ptr<TwxGeometry>> moreParts;
+        std::vector<LeftOutPart> leftOutParts;
         // Empty when usable; else why not, for the log: "empty Polygon",
         // "LineString with an unreadable coordinate (\"abc\")".
         std::string unusable;
@@ -215,7 +234,10 @@ public:
     // markup is appended unless the folder holds one of its id. A placemark
     // whose geometry is unusable (empty, or a coordinate that names no
     // place) is skipped, counted in the import's report and logged with its
-    // line: the rest of the document is read.
+    // line: the rest of the document is read. A MultiGeometry makes one
+    // markup per usable part, each with the placemark's texts and values
+    // (the first under the placemark's id, the others under new ones); the
+    // parts it leaves out are counted and logged.
     void readPlacemark(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
     // A new markup of the store read from a `Placemark` element; the caller
     // owns it. An unusable geometry leaves it without one. Throws when its
@@ -306,6 +328,8 @@ private:
     PlacemarkGeometry readGeometryOf(Element placemark);
     template <class Element>
     void reportSkippedPlacemark(const PlacemarkGeometry& geometry, Element element);
+    template <class Element>
+    void reportLeftOutParts(const PlacemarkGeometry& geometry, Element element);
     template <class Element>
     void readExtendedDataOf(Element element, TwxStore& store, TwxDataContainer& container);
     template <class Element>

@@ -25,7 +25,9 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantorel::twx {
@@ -38,7 +40,15 @@ namespace {
 
 constexpr const char* kPlacemarksLoggerName = "Twx.Converter.Xml";
 // Geometry kinds a placemark may hold that this reader does not read.
-constexpr const char* kUnreadGeometries[] = {"MultiGeometry", "LinearRing", "gx:MultiTrack", "gx:Track", "Model"};
+constexpr const char* kUnreadGeometries[] = {"gx:MultiTrack", "gx:Track", "Model"};
+
+// Bounds on what one MultiGeometry makes, against files that nest them
+// without end or hold a part for every byte: MultiGeometry elements nested
+// deeper than this (the placemark's own counting 1) are left out whole, and
+// the parts beyond this many are left out without being read. Both are
+// counted in the import's report.
+constexpr int kMaxMultiGeometryDepth = 8;
+constexpr size_t kMaxMultiGeometryParts = 1000;
 
 bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -192,10 +202,12 @@ TwxXmlConverter::PlacemarkGeometry geometryOf(const char* kind, std::string_view
     return result;
 }
 
-// A polygon of its outer ring's text, closed when its last coordinate is
-// not its first (markups hold closed rings); unusable as geometryOf says.
-TwxXmlConverter::PlacemarkGeometry polygonOf(std::string_view ringText) {
-    TwxXmlConverter::PlacemarkGeometry result = geometryOf<TwxPolygon>("Polygon", ringText);
+// A polygon of its outer ring's text, or a line of a bare ring's, closed
+// when its last coordinate is not its first (a ring is closed); unusable as
+// geometryOf says.
+template <class Geometry>
+TwxXmlConverter::PlacemarkGeometry ringOf(const char* kind, std::string_view ringText) {
+    TwxXmlConverter::PlacemarkGeometry result = geometryOf<Geometry>(kind, ringText);
     if (!result.geometry)
         return result;
     TwxCoordCollection& coordinates = result.geometry->coordinates();
@@ -380,8 +392,11 @@ void TwxXmlConverter::readPlacemark(TwxStore& store, FolderSlot& slot, const TiX
 template <class Element>
 void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element element) {
     PlacemarkGeometry geometry = readGeometryOf(element);
+    reportLeftOutParts(geometry, element);
     if (!geometry.unusable.empty()) {
-        reportSkippedPlacemark(geometry, element);
+        // Its parts, when it had some, were counted instead.
+        if (geometry.leftOutParts.empty())
+            reportSkippedPlacemark(geometry, element);
         return;
     }
     TwixieCollection& folder = folderOf(store, slot);
@@ -403,6 +418,18 @@ void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element
     if (!folder.append(twixie.get()))
         throw std::bad_alloc();
     twixie.release();
+    // The further parts of a MultiGeometry, each read from the placemark
+    // as the first was, under a new id.
+    TwxXmlReadSession::IdSet* ids = folderIds(folder);
+    for (std::unique_ptr<TwxGeometry>& part : geometry.moreParts) {
+        std::unique_ptr<Twixie> partTwixie = readTwixieOf(store, element, std::move(part));
+        partTwixie->setId(TwxUuid());
+        if (ids)
+            ids->emplace(partTwixie->getId());
+        if (!folder.append(partTwixie.get()))
+            throw std::bad_alloc();
+        partTwixie.release();
+    }
 }
 
 // A view of the store's first PDF document for a folder without views.
@@ -442,6 +469,30 @@ void TwxXmlConverter::reportSkippedPlacemark(const PlacemarkGeometry& geometry, 
         report.leftOut(kEmptySingular, kEmptyPlural, line, detail);
     else
         report.leftOut(kUnreadableSingular, kUnreadablePlural, line, detail);
+}
+
+// Counts and logs the parts of a MultiGeometry left out, with the line and
+// name as for a placemark. A trial read reports nothing.
+template <class Element>
+void TwxXmlConverter::reportLeftOutParts(const PlacemarkGeometry& geometry, Element element) {
+    static const std::pair<String, String> kKinds[] = {
+        {String("MultiGeometry part with an empty geometry skipped"),
+         String("MultiGeometry parts with an empty geometry skipped")},
+        {String("MultiGeometry part with unreadable coordinates skipped"),
+         String("MultiGeometry parts with unreadable coordinates skipped")},
+        {String("MultiGeometry part of an unread kind skipped"), String("MultiGeometry parts of an unread kind skipped")},
+        {String("MultiGeometry part past the limits skipped"), String("MultiGeometry parts past the limits skipped")},
+    };
+    if (geometry.leftOutParts.empty() || (session_ && session_->trial))
+        return;
+    TwxImportReport unkept;
+    TwxImportReport& report = session_ && session_->report ? *session_->report : unkept;
+    const int line = session_ ? session_->line : 0;
+    const std::string name = excerptOf(childTextOf(element, "name").toStdString());
+    for (const LeftOutPart& part : geometry.leftOutParts) {
+        const auto& [singular, plural] = kKinds[size_t(part.why)];
+        report.leftOut(singular, plural, line, String(part.detail + " in Placemark \"" + name + "\""), part.count);
+    }
 }
 
 template void TwxXmlConverter::readPlacemarkOf(TwxStore&, FolderSlot&, const TiXmlElement*);
@@ -532,18 +583,143 @@ std::unique_ptr<TwxGeometry> TwxXmlConverter::readGeometry(const TiXmlElement& p
     return std::move(readGeometryOf(&placemark).geometry);
 }
 
+namespace {
+
+// The geometry elements read as one point, line or polygon, in the order a
+// placemark's children are looked for.
+constexpr const char* kSingleGeometries[] = {"Point", "LineString", "Polygon", "LinearRing"};
+
+template <class Element>
+bool isSingleGeometry(Element element) {
+    for (const char* name : kSingleGeometries)
+        if (isNamed(element, name))
+            return true;
+    return false;
+}
+
+// The name of the element when it is a geometry kind that is not read.
+template <class Element>
+const char* unreadKindOf(Element element) {
+    for (const char* name : kUnreadGeometries)
+        if (isNamed(element, name))
+            return name;
+    return nullptr;
+}
+
+void warnUnread(const char* kind) {
+    toolkit::Logger::get(kPlacemarksLoggerName)
+        ->warning(String(toolkit::translate("Unsupported geometry: ")) + kind, "TwxXmlConverter::readGeometry",
+                  __LINE__);
+}
+
+// A Point, LineString, Polygon (its outer ring) or bare LinearRing (a
+// closed line, as other readers take it for a line).
+template <class Element>
+TwxXmlConverter::PlacemarkGeometry singleGeometryOf(Element element) {
+    std::string storage;
+    if (isNamed(element, "Point"))
+        return pointOf(coordinatesText(element, storage));
+    if (isNamed(element, "LineString"))
+        return geometryOf<TwxPolyLine>("LineString", coordinatesText(element, storage));
+    if (isNamed(element, "LinearRing"))
+        return ringOf<TwxPolyLine>("LinearRing", coordinatesText(element, storage));
+    const auto outer = firstChildOf(element, "outerBoundaryIs");
+    const auto ring = outer ? firstChildOf(outer, "LinearRing") : decltype(outer)();
+    return ringOf<TwxPolygon>("Polygon", ring ? coordinatesText(ring, storage) : std::string_view());
+}
+
+// The parts of a MultiGeometry, nested ones in their place, and the parts
+// left out, in document order.
+struct MultiGeometryWalk {
+    std::vector<std::unique_ptr<TwxGeometry>> parts;
+    std::vector<TwxXmlConverter::LeftOutPart> leftOut;
+    // Part elements met, read or not (what kMaxMultiGeometryParts bounds).
+    size_t met = 0;
+    // Parts met past kMaxMultiGeometryParts, passed over unread.
+    int pastCount = 0;
+};
+
+// Walks the children of a MultiGeometry at depth (the outermost at 1).
+template <class Element>
+void walkMultiGeometry(Element multi, int depth, MultiGeometryWalk& walk) {
+    using Why = TwxXmlConverter::PartLeftOut;
+    for (auto child = firstChildOf(multi); child; child = nextSiblingOf(child)) {
+        if (isNamed(child, "MultiGeometry")) {
+            if (depth < kMaxMultiGeometryDepth)
+                walkMultiGeometry(child, depth + 1, walk);
+            else
+                walk.leftOut.push_back({Why::kPastLimits,
+                                        "MultiGeometry nested deeper than " +
+                                            std::to_string(kMaxMultiGeometryDepth) + " levels"});
+            continue;
+        }
+        const bool single = isSingleGeometry(child);
+        const char* unread = single ? nullptr : unreadKindOf(child);
+        if (!single && !unread)
+            continue;
+        if (walk.met++ >= kMaxMultiGeometryParts) {
+            ++walk.pastCount;
+            continue;
+        }
+        if (unread) {
+            walk.leftOut.push_back({Why::kUnreadKind, unread});
+            continue;
+        }
+        TwxXmlConverter::PlacemarkGeometry part = singleGeometryOf(child);
+        if (part.geometry)
+            walk.parts.push_back(std::move(part.geometry));
+        else
+            walk.leftOut.push_back({part.empty ? Why::kEmpty : Why::kUnreadable, std::move(part.unusable)});
+    }
+}
+
+// The first usable part of a MultiGeometry as the geometry, the others as
+// further parts, with the parts left out. Without a usable part the
+// placemark is unusable, but for one whose parts are all of kinds that are
+// not read: it keeps no geometry, as it would with such a kind alone.
+template <class Element>
+TwxXmlConverter::PlacemarkGeometry multiGeometryOf(Element multi) {
+    using Why = TwxXmlConverter::PartLeftOut;
+    MultiGeometryWalk walk;
+    walkMultiGeometry(multi, 1, walk);
+    if (walk.pastCount > 0)
+        walk.leftOut.push_back({Why::kPastLimits,
+                                "beyond the first " + std::to_string(kMaxMultiGeometryParts) + " parts",
+                                walk.pastCount});
+    TwxXmlConverter::PlacemarkGeometry result;
+    if (!walk.parts.empty()) {
+        result.geometry = std::move(walk.parts.front());
+        result.moreParts.reserve(walk.parts.size() - 1);
+        for (size_t i = 1; i < walk.parts.size(); ++i)
+            result.moreParts.push_back(std::move(walk.parts[i]));
+        result.leftOutParts = std::move(walk.leftOut);
+        return result;
+    }
+    if (walk.leftOut.empty()) {
+        result.unusable = "empty MultiGeometry";
+        result.empty = true;
+        return result;
+    }
+    const auto unreadKind = [](const TwxXmlConverter::LeftOutPart& part) { return part.why == Why::kUnreadKind; };
+    if (std::all_of(walk.leftOut.begin(), walk.leftOut.end(), unreadKind)) {
+        warnUnread(walk.leftOut.front().detail.c_str());
+        return result;
+    }
+    result.unusable = "MultiGeometry without a usable part";
+    result.leftOutParts = std::move(walk.leftOut);
+    return result;
+}
+
+} // namespace
+
 template <class Element>
 TwxXmlConverter::PlacemarkGeometry TwxXmlConverter::readGeometryOf(Element placemark) {
-    std::string storage;
-    if (const auto point = firstChildOf(placemark, "Point"))
-        return pointOf(coordinatesText(point, storage));
-    if (const auto line = firstChildOf(placemark, "LineString"))
-        return geometryOf<TwxPolyLine>("LineString", coordinatesText(line, storage));
-    if (const auto polygon = firstChildOf(placemark, "Polygon")) {
-        const auto outer = firstChildOf(polygon, "outerBoundaryIs");
-        const auto ring = outer ? firstChildOf(outer, "LinearRing") : decltype(outer)();
-        return polygonOf(ring ? coordinatesText(ring, storage) : std::string_view());
+    for (const char* name : kSingleGeometries) {
+        if (const auto geometry = firstChildOf(placemark, name))
+            return singleGeometryOf(geometry);
     }
+    if (const auto multi = firstChildOf(placemark, "MultiGeometry"))
+        return multiGeometryOf(multi);
     const char* unread = "Unknown";
     for (const char* name : kUnreadGeometries) {
         if (firstChildOf(placemark, name)) {
@@ -551,9 +727,7 @@ TwxXmlConverter::PlacemarkGeometry TwxXmlConverter::readGeometryOf(Element place
             break;
         }
     }
-    toolkit::Logger::get(kPlacemarksLoggerName)
-        ->warning(String(toolkit::translate("Unsupported geometry: ")) + unread, "TwxXmlConverter::readGeometry",
-                  __LINE__);
+    warnUnread(unread);
     return PlacemarkGeometry();
 }
 

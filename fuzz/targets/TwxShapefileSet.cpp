@@ -4,7 +4,10 @@
 // that the harness derives from the ".shp" record headers (shapelib's own
 // rebuilding leaks on damaged files), and imported into a fresh store. A refused set
 // adds nothing but what it read before the refusal; an accepted one puts
-// every markup into the collection "" with at most one markup per shape.
+// every markup into the collection "", each standing for at least 8 bytes
+// of shapes: a record (a null shape's is 12 bytes, and a table of them
+// gives a markup a record), a point of a multipoint or a patch of a
+// multipatch.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
 #include "testsupport/TempFolder.h"
@@ -82,7 +85,7 @@ VANTOREL_FUZZ_TARGET(TwxShapefileSet) {
     require(folders.count() <= 1, "a plain shapefile fills at most the collection \"\"");
     if (folders.count() == 1) {
         require(folders.itemAt(0)->name.isEmpty(), "the markups go to the collection \"\"");
-        require(folders.itemAt(0)->count() <= shpSize / 8, "at most one markup per shape record");
+        require(folders.itemAt(0)->count() <= shpSize / 8, "at most one markup per 8 bytes of shapes");
     }
     return 0;
 }

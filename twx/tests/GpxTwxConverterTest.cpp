@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -251,24 +252,6 @@ TEST_F(GpxTwxConverterTest, EachImportMakesItsOwnFolderAndIdsButOneCoordinateSys
     for (uint32_t i = 0; i < first.count(); ++i)
         EXPECT_FALSE(first.itemAt(i)->getId().equals(second.itemAt(i)->getId()));
     EXPECT_EQ(store.coordSystems().count(), systems) << "the geographic system is stored once";
-}
-
-TEST_F(GpxTwxConverterTest, NumbersReadAsTheCLocaleReadsThemAndNonFiniteOnesAsZero) {
-    TwxStore store;
-    ASSERT_TRUE(importText(R"(<gpx>
-<wpt lat="47.5abc" lon=" -8.25"><ele>1e2</ele></wpt>
-<wpt lat="north" lon="nan"><ele>inf</ele></wpt>
-<wpt lat="1e999" lon="0x10"><ele>-1e999</ele></wpt>
-<wpt lat="3"/>
-</gpx>)",
-                           store))
-        << message();
-    const TwixieCollection& folder = lastFolder(store);
-    ASSERT_EQ(folder.count(), 4u);
-    expectCoords(*folder.itemAt(0), {{-8.25, 47.5, 100}});
-    expectCoords(*folder.itemAt(1), {{0, 0, 0}});
-    expectCoords(*folder.itemAt(2), {{16, 0, 0}});
-    expectCoords(*folder.itemAt(3), {{0, 3, 0}});
 }
 
 TEST_F(GpxTwxConverterTest, IllFormedUtf8IsReplacedAndEntitiesAreNeverFetched) {
@@ -555,6 +538,87 @@ TEST_F(GpxTwxConverterTest, RoutesAndJoinedSegmentsAreCountedAndTheRestReadsAsOg
     EXPECT_TRUE(options_->report.empty());
 }
 
+// Waypoints and track points whose lat or lon is missing or no finite
+// number name no place: each is skipped, counted and logged with its line,
+// where ogrinfo reads 0 (or nothing, or infinity) for it; everything else
+// reads as ogrinfo reads it, the track keeping its other points. Heights
+// that are no number stay 0. Read element by element or whole alike.
+const char* const kPointsWithoutPlace = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+  <wpt lat="47.5abc" lon=" -8.25"><ele>1e2</ele><name>Lead</name></wpt>
+  <wpt lat="north" lon="8.5"><name>Word</name></wpt>
+  <wpt lat="nan" lon="1"><name>Nan</name></wpt>
+  <wpt lat="1e999" lon="0x10"><name>Huge</name></wpt>
+  <wpt lat="3"><name>No lon</name></wpt>
+  <wpt lat="4" lon="5"><ele>inf</ele><name>Tall</name></wpt>
+  <trk><name>Ridge</name><trkseg>
+    <trkpt lat="10" lon="20"/>
+    <trkpt lat="x" lon="21"/>
+    <trkpt lat="12" lon="-inf"/>
+    <trkpt lat="13" lon="23"/>
+  </trkseg></trk>
+</gpx>
+)";
+
+TEST_F(GpxTwxConverterTest, PointsWithoutNumericCoordinatesAreSkippedAndCounted) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("ogrinfo")) << vantorel::testing::missingTool("ogrinfo");
+    const std::string path = folder_.write("places.gpx", kPointsWithoutPlace);
+    // ogrinfo's waypoints by name, less those that name no place.
+    std::vector<std::pair<std::string, std::string>> oracle;
+    for (const vantorel::testing::OgrInfoFeature& read : vantorel::testing::ogrInfoFeatures(path, {"waypoints"}))
+        oracle.emplace_back(read.fields.at("name"), read.geometry);
+    const std::vector<std::string> skippedNames = {"Word", "Nan", "Huge", "No lon"};
+    const std::vector<std::vector<OgrPart>> tracks = ogrFeatures(path, "tracks");
+    ASSERT_EQ(tracks.size(), 1u);
+    ASSERT_EQ(tracks[0].size(), 1u);
+    ASSERT_EQ(tracks[0][0].size(), 4u) << "ogrinfo keeps every track point";
+    const OgrPart trackOracle = {tracks[0][0][0], tracks[0][0][3]};
+
+    for (const std::string& text : {std::string(kPointsWithoutPlace), withGpxDocumentType(kPointsWithoutPlace)}) {
+        SCOPED_TRACE(text == kPointsWithoutPlace ? "element by element" : "whole");
+        LogCapture log({"vantorel::twx::Import"});
+        TwxStore store;
+        ASSERT_TRUE(importText(text, store)) << message();
+        const TwixieCollection& folder = lastFolder(store);
+        std::vector<std::string> names;
+        for (const Twixie* twixie : folder)
+            names.push_back(twixie->getName().c_str());
+        EXPECT_EQ(names, (std::vector<std::string>{"Lead", "Tall", "Ridge"}));
+        size_t kept = 0;
+        for (const auto& [name, wkt] : oracle) {
+            if (std::find(skippedNames.begin(), skippedNames.end(), name) != skippedNames.end())
+                continue;
+            ASSERT_LT(kept, folder.count());
+            const Twixie& waypoint = *folder.itemAt(uint32_t(kept++));
+            EXPECT_EQ(waypoint.getName(), name.c_str());
+            const auto vertices = vantorel::testing::xyVertices(vantorel::testing::parseWkt(wkt));
+            ASSERT_EQ(vertices.size(), 1u) << wkt;
+            const TwxCoord at = coordsOf(waypoint).at(0);
+            EXPECT_DOUBLE_EQ(at.x, vertices[0].first) << name;
+            EXPECT_DOUBLE_EQ(at.y, vertices[0].second) << name;
+        }
+        EXPECT_EQ(kept, 2u);
+        expectCoords(*folder.itemAt(0), {{-8.25, 47.5, 100}});
+        expectCoords(*folder.itemAt(1), {{5, 4, 0}});
+        const std::vector<TwxCoord> line = coordsOf(*folder.itemAt(2));
+        ASSERT_EQ(line.size(), trackOracle.size());
+        for (size_t i = 0; i < line.size(); ++i) {
+            EXPECT_DOUBLE_EQ(line[i].x, trackOracle[i].first) << "point " << i;
+            EXPECT_DOUBLE_EQ(line[i].y, trackOracle[i].second) << "point " << i;
+        }
+
+        EXPECT_EQ(reportLines(), (std::vector<std::string>{"4 waypoints without numeric coordinates skipped",
+                                                           "2 track points without numeric coordinates skipped"}));
+        const std::string logged = log.all();
+        for (const char* entry :
+             {"1 waypoint without numeric coordinates skipped at line 4: \"Word\", lat \"north\", lon \"8.5\"",
+              "at line 7: \"No lon\", lat \"3\", no lon",
+              "1 track point without numeric coordinates skipped at line 11: lat \"x\", lon \"21\"",
+              "at line 12: lat \"12\", lon \"-inf\""})
+            EXPECT_NE(logged.find(entry), std::string::npos) << entry << "\n" << logged;
+    }
+}
+
 // A document that names no encoding is UTF-8: a reference beyond ASCII gives
 // its character, whether the document is read element by element or whole.
 TEST_F(GpxTwxConverterTest, ReferencesBeyondAsciiGiveTheirCharactersWithoutDeclaration) {
@@ -676,16 +740,21 @@ TEST_F(GpxTwxConverterTest, NumbersAreExactlyWhatStrtodReads) {
     TwxStore store;
     ASSERT_TRUE(importText(document + "</gpx>", store)) << message();
     const TwixieCollection& folder = lastFolder(store);
-    ASSERT_EQ(folder.count(), std::size(texts));
-    for (size_t i = 0; i < std::size(texts); ++i) {
+    // A text strtod reads no finite number from names no place: skipped.
+    uint32_t read = 0;
+    for (const char* text : texts) {
         char* end = nullptr;
-        double expected = strtod_l(texts[i], &end, c);
-        if (end == texts[i] || !std::isfinite(expected))
-            expected = 0;
-        const double actual = coordsOf(*folder.itemAt(uint32_t(i)))[0].y;
+        const double expected = strtod_l(text, &end, c);
+        if (end == text || !std::isfinite(expected))
+            continue;
+        ASSERT_LT(read, folder.count()) << text;
+        const double actual = coordsOf(*folder.itemAt(read++))[0].y;
         EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0)
-            << "\"" << texts[i] << "\": " << actual << " instead of " << expected;
+            << "\"" << text << "\": " << actual << " instead of " << expected;
     }
+    EXPECT_EQ(folder.count(), read);
+    EXPECT_EQ(reportLines(), (std::vector<std::string>{std::to_string(std::size(texts) - read) +
+                                                       " waypoints without numeric coordinates skipped"}));
     freelocale(c);
 }
 

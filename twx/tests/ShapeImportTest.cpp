@@ -397,47 +397,6 @@ TEST(ShapeImportFromOtherTools, EveryShapeTypeIsReadAsOgrinfoReadsIt) {
     }
 }
 
-// A shapefile that holds shapes of which none can be read is no success:
-// the import answers false, its message says how many shapes there were
-// and what was skipped, and the report counts each kind.
-TEST(ShapeImportFromOtherTools, AFileOfShapesNoneOfWhichCanBeReadFailsSayingWhatWasSkipped) {
-    const std::string surface = geometryOf("Polygon", "[[[0,0,1],[0,1,1],[1,1,1],[0,0,1]]]");
-    struct Case {
-        const char* name;
-        std::string features;
-        const char* options;
-        std::vector<std::string> skipped;
-    };
-    const Case cases[] = {
-        {"multipatch", feature("\"n\":1", surface) + "," + feature("\"n\":2", surface) + "," +
-                           feature("\"n\":3", kNullGeometry),
-         "-lco SHPT=MULTIPATCH", {"2 shapes of an unread type skipped", "1 null shape skipped"}},
-        {"null shapes", feature("\"n\":1", kNullGeometry) + "," + feature("\"n\":2", kNullGeometry),
-         "-nlt POINT", {"2 null shapes skipped"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder folder;
-        const std::string shp = writeShapefile(folder, "odd", c.features, c.options);
-        TwxStore store;
-        twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
-        ShapeImpExp converter;
-        EXPECT_FALSE(converter.importStore(options, store));
-        const std::string count = std::to_string(vantorel::testing::ogrInfoFeatures(shp).size());
-        EXPECT_NE(std::string(options.message.c_str()).find("None of the " + count + " shapes in " + shp),
-                  std::string::npos)
-            << options.message.c_str();
-        std::vector<std::string> lines;
-        for (const String& line : options.report.lines()) {
-            lines.push_back(line.c_str());
-            EXPECT_NE(std::string(options.message.c_str()).find(line.c_str()), std::string::npos)
-                << options.message.c_str();
-        }
-        EXPECT_EQ(lines, c.skipped);
-        EXPECT_EQ(collectionNamed(store, ""), nullptr);
-    }
-}
-
 // With no codec chosen (UTF-8, the portable default, or the options' own
 // ASCII), a table is read in the code page its ".cpg" names, in the forms
 // other tools write it; a chosen codec is kept over the ".cpg". The oracle
@@ -515,6 +474,211 @@ void writePoints(const std::string& path, const std::vector<std::pair<double, do
         SHPDestroyObject(object);
     }
     SHPClose(shapes);
+}
+
+// One part of a multipatch: its type (SHPP_TRISTRIP...) and its vertices.
+struct Patch {
+    int type;
+    std::vector<std::vector<double>> vertices; // x, y, z
+};
+
+// A multipatch set at base (".shp", ".shx", ".dbf"): a shape per entry
+// (none: a null shape), and a column "n" numbering the records from 1.
+void writeMultipatch(const std::string& base, const std::vector<std::vector<Patch>>& shapes) {
+    SHPHandle file = SHPCreate((base + ".shp").c_str(), SHPT_MULTIPATCH);
+    ASSERT_NE(file, nullptr) << base;
+    for (const std::vector<Patch>& patches : shapes) {
+        std::vector<int> starts;
+        std::vector<int> types;
+        std::vector<double> xs, ys, zs;
+        for (const Patch& patch : patches) {
+            starts.push_back(int(xs.size()));
+            types.push_back(patch.type);
+            for (const std::vector<double>& vertex : patch.vertices) {
+                xs.push_back(vertex[0]);
+                ys.push_back(vertex[1]);
+                zs.push_back(vertex[2]);
+            }
+        }
+        SHPObject* object = patches.empty() ? SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr)
+                                            : SHPCreateObject(SHPT_MULTIPATCH, -1, int(starts.size()), starts.data(),
+                                                              types.data(), int(xs.size()), xs.data(), ys.data(),
+                                                              zs.data(), nullptr);
+        SHPWriteObject(file, -1, object);
+        SHPDestroyObject(object);
+    }
+    SHPClose(file);
+    DBFHandle table = DBFCreateEx((base + ".dbf").c_str(), "UTF-8");
+    ASSERT_NE(table, nullptr) << base;
+    DBFAddField(table, "n", FTInteger, 5, 0);
+    for (size_t record = 0; record < shapes.size(); ++record)
+        DBFWriteIntegerAttribute(table, int(record), 0, int(record + 1));
+    DBFClose(table);
+}
+
+// The markups the import makes of ogrinfo's features, a multipatch's
+// members (polygons and triangles) each a polygon of its outer ring; and
+// how many features hold no geometry.
+std::vector<ExpectedMarkup> patchMarkupsOf(const std::vector<vantorel::testing::OgrInfoFeature>& features,
+                                           size_t& withoutGeometry) {
+    std::vector<ExpectedMarkup> markups;
+    withoutGeometry = 0;
+    for (const auto& feature : features) {
+        if (feature.geometry.empty()) {
+            ++withoutGeometry;
+            continue;
+        }
+        for (const vantorel::testing::WktShape& member : vantorel::testing::wktMembers(feature.geometry)) {
+            EXPECT_TRUE(member.kind == "POLYGON" || member.kind == "TRIANGLE") << feature.geometry;
+            markups.push_back({twx::TwxGeometry::kPolygon, member.parts.at(0), &feature});
+        }
+    }
+    return markups;
+}
+
+// Files other readers read that were refused: a table of null shapes only
+// (ogrinfo reads its records as features without geometry) becomes a
+// markup without geometry per record, which the "Features" window counts
+// among the excluded; a multipatch gives a polygon markup per ring and per
+// triangle of its strips and fans, as ogrinfo reads them, each with the
+// record's values; a null shape among other shapes is still skipped.
+TEST(ShapeImportFromOtherTools, NullShapeTablesAndMultipatchesReadAsOgrinfoReadsThem) {
+    const std::string surface = geometryOf("Polygon", "[[[0,0,1],[0,1,1],[1,1,1],[0,0,1]]]");
+    const std::string solid = geometryOf(
+        "MultiPolygon", "[[[[0,0,1],[10,0,1],[10,10,1],[0,10,1],[0,0,1]],[[2,2,1],[2,4,1],[4,4,1],[2,2,1]]],"
+                        "[[[20,20,5],[30,20,5],[30,30,5],[20,20,5]]]]");
+    const std::vector<std::vector<double>> square = {{0, 0, 2}, {0, 5, 2}, {5, 5, 3}, {5, 0, 3}, {0, 0, 2}};
+    const std::vector<std::vector<double>> hole = {{1, 1, 2}, {2, 1, 2}, {2, 2, 2}, {1, 1, 2}};
+    const std::vector<std::vector<double>> strip = {{0, 0, 0}, {0, 1, 1}, {1, 0, 2}, {1, 1, 3}, {2, 0, 4}};
+    const std::vector<std::vector<double>> fan = {{5, 5, 0}, {6, 5, 0}, {6, 6, 1}, {5, 6, 1}};
+    struct Case {
+        const char* name;
+        // Features for ogr2ogr with its options, or else shapes for shapelib.
+        std::string features;
+        const char* options;
+        std::vector<std::vector<Patch>> patches;
+        std::vector<std::string> skipped;
+    };
+    const Case cases[] = {
+        {"null shapes of a point file", feature("\"n\":1", kNullGeometry) + "," + feature("\"n\":2", kNullGeometry),
+         "-nlt POINT", {}, {}},
+        {"null shapes of a polygon file", feature("\"n\":1", kNullGeometry), "-nlt POLYGON", {}, {}},
+        {"multipatch by ogr2ogr",
+         feature("\"n\":1", solid) + "," + feature("\"n\":2", surface) + "," + feature("\"n\":3", kNullGeometry),
+         "-lco SHPT=MULTIPATCH", {}, {"1 null shape skipped"}},
+        {"strips, fans and rings",
+         "",
+         nullptr,
+         {{{SHPP_TRISTRIP, strip}, {SHPP_OUTERRING, square}, {SHPP_INNERRING, hole}},
+          {},
+          {{SHPP_TRIFAN, fan}, {SHPP_FIRSTRING, square}, {SHPP_RING, hole}}},
+         {"1 null shape skipped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string shp = folder.pathOf("odd.shp");
+        if (c.options)
+            shp = writeShapefile(folder, "odd", c.features, c.options);
+        else
+            writeMultipatch(folder.pathOf("odd"), c.patches);
+        TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
+        ShapeImpExp converter;
+        ASSERT_TRUE(converter.importStore(options, store)) << options.message.c_str();
+
+        const std::vector<vantorel::testing::OgrInfoFeature> features = vantorel::testing::ogrInfoFeatures(shp);
+        size_t withoutGeometry = 0;
+        const std::vector<ExpectedMarkup> expected = patchMarkupsOf(features, withoutGeometry);
+        const bool table = expected.empty();
+        const twx::TwixieCollection* markups = collectionNamed(store, "");
+        ASSERT_NE(markups, nullptr);
+        // The "Features" window's total: a markup per record of a table, a
+        // markup per patch else.
+        ASSERT_EQ(markups->count(), table ? features.size() : expected.size());
+        for (uint32_t i = 0; i < markups->count(); ++i) {
+            const Twixie& markup = *markups->itemAt(i);
+            if (table) {
+                EXPECT_EQ(markup.geometry(), nullptr) << i;
+                expectValuesAsOgrinfoReads(markup, "odd", features[i]);
+                continue;
+            }
+            SCOPED_TRACE("markup " + std::to_string(i) + " of " + expected[i].feature->geometry);
+            ASSERT_NE(markup.geometry(), nullptr);
+            ASSERT_EQ(markup.geometry()->kind(), expected[i].kind);
+            const auto& coords = markup.geometry()->coordinates();
+            ASSERT_EQ(coords.count(), expected[i].vertices.size());
+            for (uint32_t v = 0; v < coords.count(); ++v) {
+                EXPECT_NEAR(coords.at(v).x, expected[i].vertices[v][0], 1e-9) << "vertex " << v;
+                EXPECT_NEAR(coords.at(v).y, expected[i].vertices[v][1], 1e-9) << "vertex " << v;
+                EXPECT_NEAR(coords.at(v).z, expected[i].vertices[v][2], 1e-9) << "vertex " << v;
+            }
+            expectValuesAsOgrinfoReads(markup, "odd", *expected[i].feature);
+        }
+        if (!table) {
+            EXPECT_EQ(withoutGeometry, c.skipped.size());
+        }
+        std::vector<std::string> lines;
+        for (const String& line : options.report.lines())
+            lines.push_back(line.c_str());
+        EXPECT_EQ(lines, c.skipped);
+    }
+}
+
+// A multipatch shape makes at most 1 000 polygons: a strip of 1 000
+// triangles is read whole; of one more, the last is counted and left out.
+TEST(ShapeImportFromOtherTools, PatchesPastTheBoundAreCounted) {
+    for (const int triangles : {1000, 1001}) {
+        SCOPED_TRACE(triangles);
+        TempFolder folder;
+        Patch strip{SHPP_TRISTRIP, {}};
+        for (int vertex = 0; vertex < triangles + 2; ++vertex)
+            strip.vertices.push_back({double(vertex / 2), double(vertex % 2), 0});
+        writeMultipatch(folder.pathOf("strip"), {{strip}});
+        TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(String(folder.pathOf("strip.shp").c_str()))};
+        ShapeImpExp converter;
+        ASSERT_TRUE(converter.importStore(options, store)) << options.message.c_str();
+        const twx::TwixieCollection* markups = collectionNamed(store, "");
+        ASSERT_NE(markups, nullptr);
+        EXPECT_EQ(markups->count(), 1000u);
+        std::vector<std::string> lines;
+        for (const String& line : options.report.lines())
+            lines.push_back(line.c_str());
+        EXPECT_EQ(lines, triangles == 1000 ? std::vector<std::string>()
+                                           : std::vector<std::string>{"1 patch past the limits skipped"});
+    }
+}
+
+// A shapefile that holds shapes of which none can be read is no success:
+// the import answers false, its message says how many shapes there were
+// and what was skipped, and the report counts them.
+TEST(ShapeImportFromOtherTools, AFileOfShapesNoneOfWhichCanBeReadFailsSayingWhatWasSkipped) {
+    TempFolder folder;
+    const std::string shp = folder.pathOf("odd.shp");
+    writePoints(shp, {{1, 2}, {3, 4}});
+    // Each record's shape type becomes one no reader knows.
+    std::FILE* file = std::fopen(shp.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    for (const long record : {100L + 8, 100L + 28 + 8}) {
+        const unsigned char unknown[4] = {99, 0, 0, 0};
+        ASSERT_EQ(std::fseek(file, record, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(unknown, 1, 4, file), 4u);
+    }
+    std::fclose(file);
+    writeTable(folder.pathOf("odd.dbf"), {"n"}, {{"1"}, {"2"}});
+    TwxStore store;
+    twx::TwxImporter::Opts options{toolkit::Path(String(shp.c_str()))};
+    ShapeImpExp converter;
+    EXPECT_FALSE(converter.importStore(options, store));
+    EXPECT_NE(std::string(options.message.c_str()).find("None of the 2 shapes in " + shp), std::string::npos)
+        << options.message.c_str();
+    ASSERT_FALSE(options.report.empty());
+    for (const String& line : options.report.lines())
+        EXPECT_NE(std::string(options.message.c_str()).find(line.c_str()), std::string::npos)
+            << options.message.c_str();
+    EXPECT_EQ(options.report.total(), 2);
+    EXPECT_EQ(collectionNamed(store, ""), nullptr);
 }
 
 // Every value and column name is decoded in the chosen code page on its

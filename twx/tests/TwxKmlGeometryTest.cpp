@@ -15,10 +15,13 @@
 #include "twx/TwxGeometry.h"
 #include "twx/TwxImportReport.h"
 #include "twx/TwxStore.h"
+#include "twx/TwxUuid.h"
 #include "twx/tests/TwxLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,244 @@ TEST_F(TwxKmlGeometryTest, ATrialReadDoesNotCountTwice) {
     ASSERT_TRUE(importFile(second, store));
     EXPECT_EQ(options_->report.total(), 1);
     EXPECT_EQ(storeFeatures(store).size(), 2u);
+}
+
+// ------------------------------------------------------------ MultiGeometry and LinearRing
+
+// One simple geometry of ogrinfo's reading: the feature's name, its kind
+// as a markup holds it, and x, y of its vertices (a polygon's outer ring).
+struct Member {
+    std::string name;
+    int32_t kind;
+    std::vector<std::pair<double, double>> coords;
+};
+
+// Each member of each feature ogrinfo reads (a MultiGeometry's parts one
+// by one, nested ones in their place; a LinearRing as a line), in order.
+std::vector<Member> ogrMembers(const std::string& path) {
+    std::vector<Member> members;
+    for (const vantorel::testing::OgrInfoFeature& read : vantorel::testing::ogrInfoListing(path).features) {
+        if (read.geometry.empty())
+            continue;
+        for (const vantorel::testing::WktShape& shape : vantorel::testing::wktMembers(read.geometry)) {
+            const int32_t kind = shape.kind == "POINT"     ? TwxGeometry::kPoint
+                                 : shape.kind == "POLYGON" ? TwxGeometry::kPolygon
+                                                           : TwxGeometry::kPolyLine;
+            std::vector<std::pair<double, double>> coords;
+            for (const std::vector<double>& vertex : shape.parts.at(0))
+                coords.emplace_back(vertex[0], vertex[1]);
+            members.push_back(Member{read.fields.at("Name"), kind, coords});
+        }
+    }
+    return members;
+}
+
+// The store's markups with a geometry, as members.
+std::vector<Member> storeMembers(TwxStore& store) {
+    std::vector<Member> members;
+    const std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
+    for (const Twixie* twixie : *all) {
+        if (!twixie->geometry())
+            continue;
+        Member member{twixie->getName().c_str(), twixie->geometry()->kind(), {}};
+        for (const TwxCoord* coord : twixie->geometry()->coordinates())
+            member.coords.emplace_back(coord->x, coord->y);
+        members.push_back(member);
+    }
+    return members;
+}
+
+// Same names, kinds and vertices in order; a ring ogrinfo reads open (a
+// LinearRing) is held closed, its first vertex once more at its end.
+void expectSameMembers(const std::vector<Member>& ours, const std::vector<Member>& oracle) {
+    ASSERT_EQ(ours.size(), oracle.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(oracle[i].name + " member " + std::to_string(i));
+        EXPECT_EQ(ours[i].name, oracle[i].name);
+        EXPECT_EQ(ours[i].kind, oracle[i].kind);
+        std::vector<std::pair<double, double>> expected = oracle[i].coords;
+        if (ours[i].coords.size() == expected.size() + 1 && !expected.empty() && expected.front() != expected.back())
+            expected.push_back(expected.front());
+        ASSERT_EQ(ours[i].coords.size(), expected.size());
+        for (size_t c = 0; c < expected.size(); ++c) {
+            EXPECT_NEAR(ours[i].coords[c].first, expected[c].first, 1e-9) << c;
+            EXPECT_NEAR(ours[i].coords[c].second, expected[c].second, 1e-9) << c;
+        }
+    }
+}
+
+std::string multiKmlDocument(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+           "xmlns:gx=\"http://www.google.com/kml/ext/2.2\"><Document>\n" +
+           body + "</Document></kml>\n";
+}
+
+std::string multi(const std::string& parts) {
+    return "<MultiGeometry>" + parts + "</MultiGeometry>";
+}
+
+std::string pointAt(const std::string& coordinates) {
+    return "<Point><coordinates>" + coordinates + "</coordinates></Point>";
+}
+
+const char* const kTrack = "<gx:Track><gx:coord>1 2 3</gx:coord><gx:coord>2 3 4</gx:coord></gx:Track>";
+
+// A MultiGeometry gives a markup per part it can read (points, lines,
+// polygons, rings, nested ones) with the placemark's name and texts, and
+// a bare LinearRing a closed line, as ogrinfo reads them; the parts left
+// out are counted by kind (the "Features" window's lines) and logged with
+// their line, and a placemark left without a part is skipped or, when all
+// its parts are of a kind not read, kept without a geometry (the
+// "Features" window counts it among the excluded).
+TEST_F(TwxKmlGeometryTest, MultiGeometryPartsAndRingsReadAsOgrinfoReadsThem) {
+    struct Case {
+        const char* what;
+        std::string body;
+        // Markups made, with a geometry and without.
+        size_t markups;
+        size_t withoutGeometry;
+        // The report's lines (the "Features" window's).
+        std::vector<std::string> lines;
+        std::vector<std::string> logged;
+        // Indexes of ogrinfo's members that are counted instead.
+        std::vector<size_t> oracleSkipped = {};
+    };
+    const std::string holed = "<Polygon><outerBoundaryIs><LinearRing><coordinates>0,0 4,0 4,4 0,0</coordinates>"
+                              "</LinearRing></outerBoundaryIs><innerBoundaryIs><LinearRing><coordinates>1,1 2,1 2,2 "
+                              "1,1</coordinates></LinearRing></innerBoundaryIs></Polygon>";
+    // A line of which one tuple names no place (ogrinfo makes a vertex of it).
+    const std::string torn = "<LineString><coordinates>1,2 abc 3,4</coordinates></LineString>";
+    const Case cases[] = {
+        {"mixed and nested parts",
+         placemark("Site", multi(pointAt("1.5,2.25") + "<LineString><coordinates>3,4 5,6</coordinates></LineString>" +
+                                 holed + multi(pointAt("7,8") + multi(pointAt("9,10,11")))) +
+                               "<description>shared</description>") +
+             placemark("Well", pointAt("-1,52")),
+         6, 0, {}, {}},
+        {"bare rings, closed and open",
+         placemark("Closed", "<LinearRing><coordinates>0,0 1,0 1,1 0,0</coordinates></LinearRing>") +
+             placemark("Open", "<LinearRing><coordinates>5,5 6,5 6,6</coordinates></LinearRing>") +
+             placemark("In a multi", multi("<LinearRing><coordinates>7,7 8,7 8,8</coordinates></LinearRing>")),
+         3, 0, {}, {}},
+        {"unusable parts among usable ones",
+         placemark("Mixed", multi("<Point/>" + pointAt("abc") + torn + kTrack + pointAt("3,4"))), 1, 0,
+         {"2 MultiGeometry parts with an empty geometry skipped",
+          "1 MultiGeometry part with unreadable coordinates skipped", "1 MultiGeometry part of an unread kind skipped"},
+         {"at line 3: empty Point in Placemark \"Mixed\"",
+          "at line 3: Point without a readable coordinate (\"abc\") in Placemark \"Mixed\"",
+          "at line 3: LineString with an unreadable coordinate (\"abc\") in Placemark \"Mixed\"",
+          "at line 3: gx:Track in Placemark \"Mixed\""},
+         {0, 1}},
+        {"no usable part",
+         placemark("Nothing", multi("<Point/>" + torn)) + placemark("Void", multi("")) +
+             placemark("Well", pointAt("1,2")),
+         1, 0,
+         {"1 MultiGeometry part with an empty geometry skipped",
+          "1 MultiGeometry part with unreadable coordinates skipped", "1 Placemark with an empty geometry skipped"},
+         {"at line 4: empty MultiGeometry in Placemark \"Void\""},
+         {0}},
+        {"parts of unread kinds only", placemark("Tracks", multi(std::string(kTrack) + kTrack)), 1, 1, {}, {}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder_.write("multi.kml", multiKmlDocument(c.body));
+        vantorel::twx::testing::LogCapture log({"vantorel::twx::Import"});
+        TwxStore store;
+        ASSERT_TRUE(importFile(path, store)) << options_->message.c_str();
+
+        std::vector<Member> oracle = ogrMembers(path);
+        for (auto skipped = c.oracleSkipped.rbegin(); skipped != c.oracleSkipped.rend(); ++skipped)
+            oracle.erase(oracle.begin() + std::ptrdiff_t(*skipped));
+        expectSameMembers(storeMembers(store), oracle);
+
+        // What the "Features" window shows: every markup in the total, the
+        // report's lines below the counts.
+        const std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
+        EXPECT_EQ(all->count(), c.markups);
+        EXPECT_EQ(all->count() - storeMembers(store).size(), c.withoutGeometry);
+        std::vector<std::string> lines;
+        for (const String& line : options_->report.lines())
+            lines.push_back(line.c_str());
+        EXPECT_EQ(lines, c.lines);
+        const std::string logged = log.all();
+        for (const std::string& text : c.logged)
+            EXPECT_NE(logged.find(text), std::string::npos) << text << "\n" << logged;
+    }
+}
+
+// The parts of one MultiGeometry share the placemark's texts, each under
+// an id of its own; the first keeps the placemark's.
+TEST_F(TwxKmlGeometryTest, EachPartIsAMarkupOfItsOwnWithThePlacemarksTexts) {
+    const std::string path = folder_.write(
+        "parts.kml", multiKmlDocument("<Placemark id=\"p1\"><name>Site</name><description>shared</description>"
+                                 "<Snippet>subject</Snippet>" +
+                                 multi(pointAt("1,2") + pointAt("3,4") + pointAt("5,6")) + "</Placemark>"));
+    TwxStore store;
+    ASSERT_TRUE(importFile(path, store)) << options_->message.c_str();
+    const std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
+    ASSERT_EQ(all->count(), 3u);
+    EXPECT_EQ(all->itemAt(0)->getId().toText(), TwxUuid::fromText("p1").toText());
+    for (uint32_t i = 0; i < all->count(); ++i) {
+        const Twixie& part = *all->itemAt(i);
+        EXPECT_EQ(part.getName(), "Site");
+        EXPECT_EQ(part.getDescription(), "shared");
+        EXPECT_EQ(part.getSnippet(), "subject");
+        for (uint32_t j = 0; j < i; ++j)
+            EXPECT_FALSE(part.getId().equals(all->itemAt(j)->getId())) << i << " and " << j;
+    }
+}
+
+// Hostile nesting and part counts are bounded: MultiGeometry elements 8
+// deep are read, one deeper is left out whole; 1 000 parts are read, the
+// one past them is left out unread; each left out is counted.
+TEST_F(TwxKmlGeometryTest, NestingAndPartCountAreBounded) {
+    const auto nested = [](int depth) {
+        std::string geometry = pointAt("1,2");
+        for (int level = 0; level < depth; ++level)
+            geometry = multi(geometry);
+        return geometry;
+    };
+    const auto many = [](int parts) {
+        std::string points;
+        for (int part = 0; part < parts; ++part)
+            points += pointAt(std::to_string(part % 180) + ",1");
+        return multi(points);
+    };
+    struct Case {
+        const char* what;
+        std::string geometry;
+        size_t read;
+        std::vector<std::string> lines;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"nested at the bound", nested(8), 1, {}, nullptr},
+        {"nested one past", nested(9) + "", 0, {"1 MultiGeometry part past the limits skipped"},
+         "MultiGeometry nested deeper than 8 levels in Placemark \"Deep\""},
+        {"parts at the bound", many(1000), 1000, {}, nullptr},
+        {"parts one past", many(1001), 1000, {"1 MultiGeometry part past the limits skipped"},
+         "beyond the first 1000 parts in Placemark \"Deep\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder_.write("bounds.kml", multiKmlDocument(placemark("Deep", c.geometry)));
+        vantorel::twx::testing::LogCapture log({"vantorel::twx::Import"});
+        TwxStore store;
+        ASSERT_TRUE(importFile(path, store)) << options_->message.c_str();
+        const std::vector<Member> ours = storeMembers(store);
+        EXPECT_EQ(ours.size(), c.read);
+        std::vector<Member> oracle = ogrMembers(path);
+        ASSERT_GE(oracle.size(), c.read);
+        oracle.resize(c.read);
+        expectSameMembers(ours, oracle);
+        std::vector<std::string> lines;
+        for (const String& line : options_->report.lines())
+            lines.push_back(line.c_str());
+        EXPECT_EQ(lines, c.lines);
+        if (c.logged) {
+            EXPECT_NE(log.all().find(c.logged), std::string::npos) << log.all();
+        }
+    }
 }
 
 // ------------------------------------------------------------ writing

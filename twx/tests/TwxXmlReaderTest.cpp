@@ -210,11 +210,11 @@ TEST_F(TwxXmlReaderTest, geometryAndCoordinates) {
 TEST_F(TwxXmlReaderTest, unreadGeometryLeavesTheMarkupWithoutOneAndWarns) {
     TwxStore store;
     LogCapture log({"Twx.Converter.Xml"});
-    ASSERT_TRUE(importBody("<Folder><name>f</name><Placemark id=\"m\"><MultiGeometry/></Placemark>"
+    ASSERT_TRUE(importBody("<Folder><name>f</name><Placemark id=\"m\"><Model/></Placemark>"
                            "<Placemark id=\"n\"><Curve/></Placemark></Folder>",
                            store));
     EXPECT_EQ(onlyFolder(store).itemAt(0)->geometry(), nullptr);
-    EXPECT_NE(log.all().find("Unsupported geometry: MultiGeometry"), std::string::npos) << log.all();
+    EXPECT_NE(log.all().find("Unsupported geometry: Model"), std::string::npos) << log.all();
     EXPECT_NE(log.all().find("Unsupported geometry: Unknown"), std::string::npos) << log.all();
 }
 

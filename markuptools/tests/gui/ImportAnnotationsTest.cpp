@@ -15,6 +15,7 @@
 #include "plugin/UserPreferences.h"
 #include "plugin/tests/NotificationsFixture.h"
 #include "plugin/tests/support/WxTestSession.h"
+#include "testsupport/Command.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
 #include "twx/TwxCoordSys.h"
@@ -61,6 +62,11 @@ struct MergeCall {
     std::string coordSys;
     bool formsAsData = false;
     int mapframe = -2;
+    // What the "Features" window shows, outside the page excluded: the
+    // total, the included count and the lines of what the import left out.
+    int total = -1;
+    int included = -1;
+    std::vector<std::string> leftOut;
 };
 
 class RecordingImport : public ImportAnnotations {
@@ -70,7 +76,11 @@ public:
             throw twx::TwxException(String("broken file"));
         std::unique_ptr<twx::TwixieCollection> all(imported.getAllTwixies());
         merges.push_back({path.toStdString(), host::pdPageDoc(page), host::pdPageNumber(page), int(all->count()),
-                          coordSysText().toStdString(), imported.formsAsData(), mapframeIndex()});
+                          coordSysText().toStdString(), imported.formsAsData(), mapframeIndex(), -1, -1, {}});
+        setExclusionMode(vantorel::markuptools::kExcludeOutsidePage);
+        countImportable(&merges.back().total, &merges.back().included);
+        for (const String& line : importReport().lines())
+            merges.back().leftOut.push_back(line.toStdString());
     }
     std::vector<MergeCall> merges;
     std::string throwFor;
@@ -203,6 +213,76 @@ TEST_F(ImportCommandTest, ChosenFilesAreImportedAndRememberTheirFormat) {
         EXPECT_EQ(merges[0].formsAsData, c.formsAsData);
         EXPECT_EQ(preferences().kvxLastImport, c.filter);
         EXPECT_TRUE(answerer_.boxes().empty()) << answerer_.boxes()[0].caption;
+    }
+}
+
+// Files other readers read whole, made here: what the "Features" window
+// shows of each. A MultiGeometry counts a markup per part and a LinearRing
+// one; a GPX waypoint without numeric coordinates is left out and named
+// below the counts; the records of a table of null shapes are markups
+// without a place, all excluded; a multipatch counts a markup per patch.
+TEST_F(ImportCommandTest, FeaturesOfMultiPartAndGeometryLessFiles) {
+    const host::AVDoc view = openMap();
+    ASSERT_TRUE(view);
+    const auto at = [](const LonLat& point) {
+        return std::to_string(point.first) + "," + std::to_string(point.second);
+    };
+    const std::string kml =
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>m</name><MultiGeometry>"
+        "<Point><coordinates>" + at(kInside[0]) + "</coordinates></Point><Point><coordinates>" + at(kInside[1]) +
+        "</coordinates></Point><MultiGeometry><Point><coordinates>" + at(kInside[2]) +
+        "</coordinates></Point></MultiGeometry></MultiGeometry></Placemark><Placemark><name>r</name><LinearRing>"
+        "<coordinates>" + at(kInside[0]) + " " + at(kInside[1]) + " " + at(kInside[2]) +
+        "</coordinates></LinearRing></Placemark></Document></kml>";
+    std::string gpx = "<gpx version=\"1.1\" creator=\"t\">";
+    for (const LonLat& point : kInside)
+        gpx += "<wpt lat=\"" + std::to_string(point.second) + "\" lon=\"" + std::to_string(point.first) + "\"/>";
+    gpx += "<wpt lat=\"north\" lon=\"15\"/></gpx>";
+    const auto ring = [&](const std::vector<LonLat>& points) {
+        std::string text = "[";
+        for (const LonLat& point : points)
+            text += "[" + at(point) + ",100],";
+        return text + "[" + at(points[0]) + ",100]]";
+    };
+    const auto shapefile = [&](const std::string& name, const std::string& geometries, const std::string& options) {
+        std::string features;
+        for (const std::string& geometry : {geometries, std::string("null")}) {
+            if (!features.empty())
+                features += ",";
+            features += "{\"type\":\"Feature\",\"properties\":{\"n\":1},\"geometry\":" + geometry + "}";
+        }
+        const std::string json = files_->write(name + ".geojson", "{\"type\":\"FeatureCollection\",\"features\":[" +
+                                                                      features + "]}");
+        const vt::CommandResult made = vt::runCommand("ogr2ogr -f 'ESRI Shapefile' " + options + " " +
+                                                      vt::shellQuoted(file(name + ".shp")) + " " +
+                                                      vt::shellQuoted(json) + " 2>&1");
+        EXPECT_TRUE(made.ok()) << made.output << vt::missingTool("ogr2ogr");
+        return file(name + ".shp");
+    };
+    const struct {
+        std::string path;
+        int filter;
+        int total;
+        int included;
+        std::vector<std::string> leftOut;
+    } cases[] = {
+        {files_->write("multi.kml", kml), 1, 4, 4, {}},
+        {files_->write("odd.gpx", gpx), 0, 3, 3, {"1 waypoint without numeric coordinates skipped"}},
+        {shapefile("table", "null", "-nlt POINT -a_srs EPSG:4326"), 2, 2, 0, {}},
+        {shapefile("patches", "{\"type\":\"MultiPolygon\",\"coordinates\":[[" + ring(kInside) + "],[" +
+                                  ring({kInside[2], kInside[1], kInside[0]}) + "]]}",
+                   "-lco SHPT=MULTIPATCH -a_srs EPSG:4326"),
+         2, 2, 2, {"1 null shape skipped"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        answerer_.clear();
+        chooseFiles({c.path}, c.filter);
+        const std::vector<MergeCall> merges = runImport();
+        ASSERT_EQ(merges.size(), 1u);
+        EXPECT_EQ(merges[0].total, c.total);
+        EXPECT_EQ(merges[0].included, c.included);
+        EXPECT_EQ(merges[0].leftOut, c.leftOut);
     }
 }
 
