@@ -169,7 +169,7 @@ TEST_P(DeleteFilterReadingTest, TheMarkupsChoiceTakesOnlyWhatTheFilterShows) {
     ASSERT_TRUE(command.confirmAndDelete());
 
     const std::vector<std::string> left = pageEntries(0);
-    for (const std::string& name : {"adjacent", "distant", "twoPages", "beforeForeignPopup", "bob"}) {
+    for (const std::string name : {"adjacent", "distant", "twoPages", "beforeForeignPopup", "bob"}) {
         const bool deleted = std::count(c.deleted.begin(), c.deleted.end(), name) == 1;
         EXPECT_EQ(std::count(left.begin(), left.end(), ids_[name]) == 0, deleted) << name;
         // A markup also shown on the second page stays in the store.

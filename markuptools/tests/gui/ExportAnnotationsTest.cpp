@@ -385,8 +385,9 @@ TEST_F(ExportAnnotationsTest, TheDocumentFilterIsReadAsTheDisplayReadsIt) {
         ASSERT_TRUE(read.run.ok()) << read.run.output;
         EXPECT_EQ(joined(read.names), row.names) << read.run.output;
         ASSERT_EQ(answerer.boxes().size(), std::string(row.box).empty() ? 0u : 1u);
-        if (!answerer.boxes().empty())
+        if (!answerer.boxes().empty()) {
             EXPECT_EQ(answerer.boxes()[0].text, row.box);
+        }
     }
 }
 
