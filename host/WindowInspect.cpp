@@ -227,6 +227,39 @@ struct ListedWidget {
     WidgetInfo info;
 };
 
+// The widget's place on screen; left zero while it is not mapped.
+void placeOnScreen(GtkWidget* widget, WidgetInfo& info) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* native = gtk_widget_get_window(top);
+    int x = 0, y = 0;
+    if (!gtk_widget_get_mapped(widget) || !native || !gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y))
+        return;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(native, &originX, &originY);
+    info.x = originX + x;
+    info.y = originY + y;
+    info.width = gtk_widget_get_allocated_width(widget);
+    info.height = gtk_widget_get_allocated_height(widget);
+}
+
+// A check list's row: its place on screen, read from the tree view's
+// background area of the row (the whole width of the row).
+void placeRowOnScreen(GtkTreeView* view, const std::string& path, WidgetInfo& info) {
+    placeOnScreen(GTK_WIDGET(view), info);
+    if (info.width == 0)
+        return;
+    GtkTreePath* treePath = gtk_tree_path_new_from_string(path.c_str());
+    GdkRectangle area{0, 0, 0, 0};
+    gtk_tree_view_get_background_area(view, treePath, nullptr, &area);
+    gtk_tree_path_free(treePath);
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(view, area.x, area.y, &x, &y);
+    info.x += x;
+    info.y += y;
+    info.width = area.width;
+    info.height = area.height;
+}
+
 void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
     if (!gtk_widget_get_visible(widget))
         return;
@@ -237,6 +270,7 @@ void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
             item.kind = WidgetInfo::Kind::Item;
             item.text = std::move(line);
             item.sensitive = gtk_widget_get_sensitive(widget);
+            placeOnScreen(widget, item);
             widgets.push_back(ListedWidget{widget, std::move(item)});
         }
         return;
@@ -249,12 +283,14 @@ void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
             entry.text = std::move(row.text);
             entry.checked = row.checked;
             entry.sensitive = gtk_widget_get_sensitive(widget);
+            placeRowOnScreen(GTK_TREE_VIEW(widget), row.path, entry);
             widgets.push_back(ListedWidget{widget, std::move(entry)});
         }
         return;
     }
     ListedWidget listed{widget, WidgetInfo{}};
     if (describe(widget, listed.info)) {
+        placeOnScreen(widget, listed.info);
         widgets.push_back(std::move(listed));
         return;
     }
@@ -635,6 +671,80 @@ std::string renderWindows(const std::vector<WindowInfo>& windows) {
             text += widgetLine(widget);
     }
     return text;
+}
+
+std::string renderWindowPlaces(const std::vector<WindowInfo>& windows) {
+    std::string text;
+    for (const WindowInfo& window : windows) {
+        text += "window " + quoted(window.title) + " at " + std::to_string(window.x) + " " +
+                std::to_string(window.y) + " " + std::to_string(window.width) + " " +
+                std::to_string(window.height) + "\n";
+        for (const WidgetInfo& widget : window.widgets) {
+            if (widget.width <= 0 || widget.height <= 0)
+                continue;
+            std::string line = widgetLine(widget);
+            line.pop_back();
+            text += line + " at " + std::to_string(widget.x) + " " + std::to_string(widget.y) + " " +
+                    std::to_string(widget.width) + " " + std::to_string(widget.height) + "\n";
+        }
+    }
+    return text;
+}
+
+namespace {
+
+struct ForeignWindowsWatch {
+    std::function<void(const std::vector<WindowInfo>&)> changed;
+    std::string last;
+    guint source = 0;
+};
+
+// The listing without its labels' lines: a readout's changing text is no
+// change a person's pointer has to follow.
+std::string withoutLabels(const std::string& text) {
+    std::string kept;
+    for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        if (line.rfind("  label ", 0) != 0)
+            kept += line;
+        if (end == std::string::npos)
+            break;
+    }
+    return kept;
+}
+
+ForeignWindowsWatch& foreignWindowsWatch() {
+    static ForeignWindowsWatch watch;
+    return watch;
+}
+
+gboolean lookAtForeignWindows(gpointer) {
+    ForeignWindowsWatch& watch = foreignWindowsWatch();
+    const std::vector<WindowInfo> windows = inspectForeignWindows();
+    std::string now = withoutLabels(renderWindowPlaces(windows));
+    if (now != watch.last) {
+        watch.last = std::move(now);
+        // The watcher may replace itself: it is called through a copy.
+        const auto changed = watch.changed;
+        if (changed)
+            changed(windows);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+void watchForeignWindows(std::function<void(const std::vector<WindowInfo>&)> changed) {
+    ForeignWindowsWatch& watch = foreignWindowsWatch();
+    if (watch.source) {
+        g_source_remove(watch.source);
+        watch.source = 0;
+    }
+    watch.changed = std::move(changed);
+    watch.last.clear();
+    if (watch.changed && windowsAvailable())
+        watch.source = g_timeout_add(100, &lookAtForeignWindows, nullptr);
 }
 
 bool answerModalWindow(const std::string& label, std::string* error) {

@@ -24,6 +24,7 @@
 // and every action fails with a text saying so. None of these calls runs
 // the GLib loop. This header includes no GTK. User-interface thread only.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ struct WidgetInfo {
     std::string tip;
     bool checked = false;    // CheckBox (also radio buttons) only
     bool sensitive = true;
+    // Where it shows on screen, in pixels (a check-list entry: its row);
+    // all zero while it is not laid out. renderWindows leaves it out.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
 };
 
 struct WindowInfo {
@@ -79,6 +86,20 @@ int countForeignModalWindows();
 //     button "" tip "Open the inbox"
 //     item "name: Mill pond"
 std::string renderWindows(const std::vector<WindowInfo>& windows);
+
+// What a person's pointer aims at: the windows as renderWindows lists them,
+// each line ending in " at X Y W H" (screen pixels: the window's place and
+// size, each widget's); a widget that is not laid out yet is left out.
+std::string renderWindowPlaces(const std::vector<WindowInfo>& windows);
+
+// While watching, every 100 ms the foreign windows are read and, when what
+// renderWindowPlaces makes of them changed since the last call (a window
+// shown, closed, moved or laid out again, a check box flipped; a label's
+// text alone, such as a readout's, is no change), changed is
+// called with them; the first look calls it unless there is no window.
+// Replaces the previous watcher; an empty function stops watching. The
+// calls come from the GLib loop, also inside a plug-in's modal loop.
+void watchForeignWindows(std::function<void(const std::vector<WindowInfo>&)> changed);
 
 // Presses (gtk_button_clicked) the first listed button of the top modal
 // window whose shown text, label property (a stock id such as "gtk-ok") or,

@@ -114,6 +114,113 @@ bool PersonAtViewer::pressButton(const std::string& name, const std::string& rep
            waitForReport(report.empty() ? "button " + name + "\n" : report);
 }
 
+namespace {
+
+// The middle of the rectangle "X Y W H" after the line's last " at ", as
+// xdotool's arguments; empty when the line has none.
+std::string middleOfPlace(const std::string& line) {
+    const std::size_t at = line.rfind(" at ");
+    if (at == std::string::npos)
+        return std::string();
+    std::istringstream numbers(line.substr(at + 4));
+    int place[4];
+    if (!(numbers >> place[0] >> place[1] >> place[2] >> place[3]) || place[2] <= 0 || place[3] <= 0)
+        return std::string();
+    return std::to_string(place[0] + place[2] / 2) + " " + std::to_string(place[1] + place[3] / 2);
+}
+
+// The line of text that starts at `from`.
+std::string lineAt(const std::string& text, std::size_t from) {
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+} // namespace
+
+bool PersonAtViewer::chooseMenuItem(const std::string& opener, const std::string& item) {
+    // "menu &Tools (Tools) at ..." or "NAME flyout at ..."; the items of the
+    // first are listed under "&Tools", of the second under "NAME".
+    const bool menuBar = opener.rfind("menu ", 0) == 0;
+    const std::string flyout = " flyout";
+    const bool arrow = !menuBar && opener.size() > flyout.size() &&
+                       opener.compare(opener.size() - flyout.size(), flyout.size(), flyout) == 0;
+    if (!menuBar && !arrow) {
+        problem_ = "no menu bar menu or button arrow: " + opener;
+        return false;
+    }
+    const std::string owner = menuBar ? opener.substr(5) : opener.substr(0, opener.size() - flyout.size());
+    int place[4];
+    if (!placeOf(program_.output().substr(0, handedOver_), opener + (menuBar ? " (" : " "), place)) {
+        problem_ = "no " + opener + " placed in `show screen`:\n" + program_.output().substr(0, handedOver_);
+        return false;
+    }
+    pointer_[0] = pointer_[1] = -1;
+    if (!xdotool("mousemove " + std::to_string(place[0] + place[2] / 2) + " " +
+                 std::to_string(place[1] + place[3] / 2) + " click 1"))
+        return false;
+    // "shown &Tools > Export Pinlores (PXRW:KrlqExpData): enabled at X Y W H"
+    const std::string shown = "shown " + owner + " > " + item + " (";
+    if (!waitForReport(shown))
+        return false;
+    const std::string line = lineAt(program_.output(), reported_ - shown.size());
+    const std::string middle = middleOfPlace(line);
+    if (middle.empty() || line.find("): enabled at ") == std::string::npos) {
+        problem_ = "the menu item is not there to click: " + line;
+        return false;
+    }
+    return xdotool("mousemove " + middle + " click 1");
+}
+
+bool PersonAtViewer::waitForWindow(const std::string& title) {
+    return waitForReport("shown window \"" + title + "\" at ");
+}
+
+bool PersonAtViewer::waitForWindowClosed(const std::string& title) {
+    return waitForReport("shown window \"" + title + "\" closed\n");
+}
+
+std::string PersonAtViewer::controlLine(const std::string& title, const std::string& control) const {
+    // The window's latest report: its window line, then its controls' lines.
+    const std::string& output = program_.output();
+    const std::string window = "shown window \"" + title + "\" ";
+    const std::size_t shown = output.rfind(window + "at ");
+    if (shown == std::string::npos || shown < handedOver_)
+        return std::string();
+    const std::string prefix = window + "> " + control + " ";
+    for (std::size_t at = output.find('\n', shown); at != std::string::npos; at = output.find('\n', at + 1)) {
+        const std::size_t start = output.find_first_not_of(' ', at + 1);
+        if (start == std::string::npos || output.compare(start, window.size() + 2, window + "> ") != 0)
+            break;
+        if (output.compare(start, prefix.size(), prefix) == 0)
+            return lineAt(output, start);
+    }
+    return std::string();
+}
+
+bool PersonAtViewer::waitForControl(const std::string& title, const std::string& control) {
+    return waitForReport("shown window \"" + title + "\" > " + control);
+}
+
+bool PersonAtViewer::clickControl(const std::string& title, const std::string& control) {
+    // The window's report may still be coming in: its control's line is
+    // awaited after the window's latest line.
+    const std::string window = "shown window \"" + title + "\" ";
+    const std::size_t shown = program_.output().rfind(window + "at ");
+    if (controlLine(title, control).empty() && shown != std::string::npos && shown >= handedOver_)
+        program_.readUntil(window + "> " + control + " ", shown);
+    const std::string line = controlLine(title, control);
+    const std::string middle = middleOfPlace(line);
+    if (middle.empty() || line.find(" insensitive at ") != std::string::npos) {
+        problem_ = "no " + control + " to click in \"" + title + "\" (" + line + "):\n" + sinceHandOver();
+        return false;
+    }
+    pointer_[0] = pointer_[1] = -1;  // over the window, not the page view
+    return xdotool("mousemove " + middle + " click 1");
+}
+
+bool PersonAtViewer::typeText(const std::string& text, const std::string& keys) {
+    return xdotool("type --delay 20 " + shellQuoted(text)) && (keys.empty() || xdotool("key " + keys));
+}
+
 ScreenPicture PersonAtViewer::viewPicture() const { return captureScreen(view_[0], view_[1], view_[2], view_[3]); }
 
 ScreenPicture PersonAtViewer::viewPictureWhen(const std::function<bool(const ScreenPicture&)>& condition,

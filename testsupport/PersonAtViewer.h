@@ -53,6 +53,37 @@ public:
     // buttons report nothing of their own).
     bool pressButton(const std::string& name, const std::string& report = std::string());
 
+    // Chooses a menu item as a person does: clicks what opens the menu, as
+    // `show screen` names it (a menu bar menu as "menu &Tools", a toolbar
+    // button's arrow as "NAME flyout"), waits until the viewer lists the
+    // opened menu's items where they show, and clicks the item whose path
+    // below the menu (mnemonics included, up to its " (NAME)") is `item`,
+    // such as "Collaboration > &Export Pinlores". The item must show
+    // (not in a closed submenu) and be enabled.
+    bool chooseMenuItem(const std::string& opener, const std::string& item);
+    // Waits until the viewer reports a plug-in window of that title shown
+    // anew ("shown window "TITLE" at ..."), after what was awaited before.
+    bool waitForWindow(const std::string& title);
+    // Waits until the viewer reports the window of that title closed.
+    bool waitForWindowClosed(const std::string& title);
+    // Waits until the viewer reports the control in that state, its line
+    // as `show windows` lists it from its start, such as
+    // `check "Pinlores" off` (after what was awaited before).
+    bool waitForControl(const std::string& title, const std::string& control);
+    // Clicks the middle of a control of the window of that title, at its
+    // place in the viewer's latest report of the window (wait for the
+    // window first); control is its line as `show windows` lists it up to
+    // a blank, such as `button "OK"`, `check "Pinlores"` or `field`, the
+    // first such of the window. An insensitive control is not clicked
+    // (false).
+    bool clickControl(const std::string& title, const std::string& control);
+    // That control's line in the window's latest report (empty when none).
+    std::string controlLine(const std::string& title, const std::string& control) const;
+    // Types the text with the keyboard into whatever has the focus, then
+    // presses the keys given (xdotool's names, such as "Return"); a click
+    // into a window gives it the keyboard first.
+    bool typeText(const std::string& text, const std::string& keys = std::string());
+
     // A picture of the page view now; and the first one within the
     // milliseconds that meets the condition (else the last one taken).
     ScreenPicture viewPicture() const;

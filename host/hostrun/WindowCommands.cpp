@@ -13,6 +13,7 @@
 #include "host/hostrun/Numbers.h"
 #include "host/hostrun/Transcript.h"
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,54 @@ std::string modifierWords(std::uint32_t flags) {
     if (flags & host::ModifierAlt)
         words += " alt";
     return words;
+}
+
+// The foreign windows' places as a person's session reports them, for the
+// windows whose controls or place changed since the last report (kept in
+// shown, by title; labels print with their window but are no change): a line "shown window "TITLE" at X Y W H" a window, and
+// one a control, "shown window "TITLE" > " and its line of
+// renderWindowPlaces ("button "OK" (gtk-ok) at X Y W H"); a title no longer
+// shown gets "shown window "TITLE" closed".
+std::vector<std::string> windowPlaceLines(const std::vector<host::WindowInfo>& windows,
+                                          std::map<std::string, std::string>& shown) {
+    std::map<std::string, std::vector<std::string>> blocks;
+    std::vector<std::string> order;
+    std::string window;
+    const std::string text = host::renderWindowPlaces(windows);
+    for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind("  ", 0) != 0) {
+            window = line.substr(0, line.rfind(" at "));
+            if (!blocks.count(window))
+                order.push_back(window);
+            blocks[window].push_back("shown " + line);
+        } else {
+            blocks[window].push_back("shown " + window + " > " + line.substr(2));
+        }
+    }
+    std::vector<std::string> lines;
+    for (const std::string& title : order) {
+        // Labels print with their window, but their text alone (a readout
+        // following the pointer) does not print it again.
+        std::string joined;
+        for (const std::string& line : blocks[title])
+            if (line.find("\" > label \"") == std::string::npos)
+                joined += line + "\n";
+        if (shown[title] == joined)
+            continue;
+        shown[title] = joined;
+        lines.insert(lines.end(), blocks[title].begin(), blocks[title].end());
+    }
+    for (auto it = shown.begin(); it != shown.end();) {
+        if (blocks.count(it->first)) {
+            ++it;
+            continue;
+        }
+        lines.push_back("shown " + it->first + " closed");
+        it = shown.erase(it);
+    }
+    return lines;
 }
 
 // The script command that does what the person just did.
@@ -200,11 +249,19 @@ public:
             for (const std::string& item : items)
                 transcript.line("shown " + item);
         });
+        // So do the plug-ins' windows, each control with its window's title,
+        // whenever a window shows, closes or is laid out again.
+        std::map<std::string, std::string> windowsShown;
+        host::watchForeignWindows([&](const std::vector<host::WindowInfo>& windows) {
+            for (const std::string& line : windowPlaceLines(windows, windowsShown))
+                transcript.line(line);
+        });
         interacting_ = true;
         const auto stopListening = [&] {
             interacting_ = false;
             host::gtkViewWindowsSetInputListener(host::InputListener{});
             host::gtkBarsSetMenuShownListener(nullptr);
+            host::watchForeignWindows(nullptr);
             if (eventOpen)
                 transcript.endCommand();
         };

@@ -200,7 +200,7 @@ bool annotationMatches(const std::string& key, const std::string& excludedKey, c
         if (!host::cosDictKnown(dict, key) && !(pdflkit::isCosDict(info) && host::cosDictKnown(info, key)))
             return false;
     }
-    return !filter || filter->isVisible(annotation);
+    return orvanta::PinloreFiltering::passesFilter(filter, annotation);
 }
 
 void removeMarkupOfAnnotation(const std::vector<std::string>& keptIds, twx::TwxStore* store,

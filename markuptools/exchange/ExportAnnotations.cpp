@@ -176,6 +176,16 @@ void reportLeftOut(const std::vector<LeftOutMarkup>& leftOut, const String& targ
     libacro::runModalMessageBox(request);
 }
 
+// Says that nothing was written because the user chose no annotation type.
+void reportNoTypeChosen() {
+    platform::MessageBoxRequest request;
+    request.caption = translatedText("Export Annotations");
+    request.text = translatedText("Nothing was exported: no annotation type was chosen. Tick \"Pinlores\" or "
+                                  "\"All Annotations\" in \"Select Annotation Types\".");
+    request.icon = platform::BoxIcon::Information;
+    libacro::runModalMessageBox(request);
+}
+
 // The map PDF as a resource of the store, named by its file name alone: the
 // package entry and the TWX document's link then carry no folder of the
 // sender's, and the readers (which refuse absolute names) take it.
@@ -302,7 +312,7 @@ void collectPageMarkups(host::PDPage page, twx::TwxStore& target, const PinloreF
         const host::CosObj annot = host::pdAnnotCosObj(annotation);
         if (!exportsAnnotation(annot, all))
             continue;
-        if (filter && !filter->isVisible(annotation)) {
+        if (!orvanta::PinloreFiltering::passesFilter(filter, annotation)) {
             noteLeftOut(leftOut, annot, *source, true);
             continue;
         }
@@ -434,6 +444,10 @@ void ExportAnnotations::runExport(const String& requested) {
         if (!dialog_->run(true, wgs84))
             return;
         wgs84 = dialog_->useWgs84();
+        if (!markups_ && !allAnnotations_) {
+            reportNoTypeChosen();
+            return;
+        }
     } else {
         auto& registry = plotwise::notification::documentRegistry();
         if (const auto* entry = plotwise::notification::findDocumentEntry(registry, host::avAppGetActiveDoc())) {

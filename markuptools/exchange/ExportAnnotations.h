@@ -8,10 +8,12 @@
 // With an empty target the user chooses the file (FileChooser; the format
 // is the one its extension names, else the chosen filter's), then the
 // annotation types, map frame, filter and format options in the
-// annotation-selection dialog. With a target (the re-save of a package
-// document, "Save as collaboration file") nothing is asked: the format
-// follows the extension (any other one writes KML), and a package
-// document's registry entry decides WGS 84 and what the package carries.
+// annotation-selection dialog; when the user leaves both "Pinlores" and
+// "All Annotations" unticked nothing is written and a box says why. With a
+// target (the re-save of a package document, "Save as collaboration file")
+// nothing is asked: the format follows the extension (any other one writes
+// KML), and a package document's registry entry decides WGS 84 and what the
+// package carries.
 //
 // Preferences written: KVX_LAST_EXPORT (0 KML, 1 shapefiles, 2 package),
 // TWX_EXP_OPTS (bit 0 KML copy, bit 1 map PDF; -1 both) and host_encoding;

@@ -32,7 +32,33 @@ std::int64_t filterTimeOf(const twx::Twixie& markup) {
     return twx::timestampToTime(stamp);
 }
 
+// The author test: users empty, or holding the name (ASCII letters
+// compared upper-cased).
+bool admitsUser(const PinloreFilterSettings& settings, const String& name) {
+    return settings.users.empty() || holdsNameIgnoringCase(settings.users, name);
+}
+
+// The time test: after < t and (before = 0 or t < before).
+bool admitsTime(const PinloreFilterSettings& settings, std::int64_t t) {
+    return t > settings.after && (settings.before == 0 || t < settings.before);
+}
+
 } // namespace
+
+bool filterShowsMarkup(const PinloreFilterSettings& settings, const FilteredMarkupFacts* facts) {
+    if (settings.hideAll)
+        return false;
+    if (!facts)
+        return true;
+    if (!settings.includeModified)
+        return admitsUser(settings, facts->author) && admitsTime(settings, facts->modified);
+    return admitsUser(settings, facts->author) ||
+           (admitsUser(settings, facts->lastReviser) && admitsTime(settings, facts->modified));
+}
+
+bool passesFilter(const PinloreFilter* filter, host::PDAnnot annotation) {
+    return !filter || filter->isVisible(annotation);
+}
 
 PinloreFilter::PinloreFilter(host::PDDoc document) : document_(document) {
     settings_.users = collectDocumentUsers();
@@ -57,29 +83,15 @@ void PinloreFilter::forgetDialog() {
     dialog_ = nullptr;
 }
 
-bool PinloreFilter::passesUser(const String& name) const {
-    return settings_.users.empty() || holdsNameIgnoringCase(settings_.users, name);
-}
-
-bool PinloreFilter::passesTime(std::int64_t t) const {
-    return t > settings_.after && (settings_.before == 0 || t < settings_.before);
-}
-
 bool PinloreFilter::isVisible(host::PDAnnot annotation) const {
     const host::CosObj annot = host::pdAnnotCosObj(annotation);
     if (!isFilteredMarkup(annot))
         return true;
-    // A markup the filter cannot judge (no store, an id the store does not
-    // hold) stays visible: hiding what the user cannot bring back through
-    // the dialog would lose it from sight for good.
     const twx::Twixie* markup = markupOfAnnot(documentStoreOf(document_), annot);
     if (!markup)
-        return true;
-    const String author = markup->getUser();
-    const std::int64_t t = filterTimeOf(*markup);
-    if (!settings_.includeModified)
-        return passesUser(author) && passesTime(t);
-    return passesUser(author) || (passesUser(lastReviserOf(*markup)) && passesTime(t));
+        return filterShowsMarkup(settings_, nullptr);
+    const FilteredMarkupFacts facts{markup->getUser(), lastReviserOf(*markup), filterTimeOf(*markup)};
+    return filterShowsMarkup(settings_, &facts);
 }
 
 std::vector<String> PinloreFilter::collectDocumentUsers() const {

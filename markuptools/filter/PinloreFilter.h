@@ -33,6 +33,25 @@ struct PinloreFilterSettings {
     bool includeModified = false;        // the last reviser may pass the author test
 };
 
+// What the filter judges one markup by.
+struct FilteredMarkupFacts {
+    toolkit::String author;
+    toolkit::String lastReviser;  // empty without revisions
+    std::int64_t modified = 0;    // seconds since 1970 UTC
+};
+
+// The one reading of a filter's settings, shared by the page display and
+// by every command that acts on the markups the user sees (export, delete,
+// share): hideAll hides every markup; otherwise an empty user list admits
+// every author, and a markup shows when its author is admitted and its
+// time lies strictly between the bounds (0: no bound); with
+// includeModified, an admitted author shows whatever the time, and an
+// admitted last reviser shows when the time passes. Null facts stand for a
+// markup the filter cannot judge (no store, an id the store lacks): it
+// shows unless hideAll, so that what cannot be brought back through the
+// dialog is never lost from sight.
+bool filterShowsMarkup(const PinloreFilterSettings& settings, const FilteredMarkupFacts* facts);
+
 class PinloreFilter {
 public:
     // Settings: nothing hidden, no time bounds, users = every author of the
@@ -51,9 +70,9 @@ public:
     PinloreFilterSettings getSettings() const;
     host::PDDoc document() const { return document_; }
 
-    // True for annotations that are not markups, for markups the document's
-    // store does not hold (or a document without a store), and for markups
-    // that pass the author and time tests.
+    // True for annotations that are not markups; for markup annotations,
+    // what filterShowsMarkup answers for the markup the document's store
+    // holds under the annotation's id.
     bool isVisible(host::PDAnnot annotation) const;
     // Every author (and differing last reviser) of the document's markups,
     // sorted, equal entries once.
@@ -66,18 +85,16 @@ public:
     void forgetDialog();
 
 protected:
-    // The author test: users empty, or holding the name (ASCII letters
-    // compared upper-cased).
-    bool passesUser(const toolkit::String& name) const;
-    // The time test: after < t and (before = 0 or t < before).
-    bool passesTime(std::int64_t t) const;
-
     host::PDDoc document_;
     PinloreFilterSettings settings_;
     PinloreFilterDialog* dialog_ = nullptr;
     // The modeless dialog's window as registered with the host; null when none.
     void* modelessWindow_ = nullptr;
 };
+
+// Whether a command that acts on the markups the user sees takes the
+// annotation: there is no filter, or the filter shows it.
+bool passesFilter(const PinloreFilter* filter, host::PDAnnot annotation);
 
 class PinloreFilterController : public toolkit::Observer, public PinloreFilter {
 public:
@@ -94,8 +111,8 @@ public:
     // adding the name would hide every other author's markups.
     void includeCurrentUser();
 
-    // Sets every annotation of the page visible or hidden by the settings
-    // (hideAll hides every markup). A page with exactly two annotations
+    // Sets every annotation of the page visible or hidden as isVisible
+    // answers. A page with exactly two annotations
     // first adds the document's authors that users lacks.
     void applyToPage(host::PDPage page, bool redraw);
     // Every markup annotation of the document visible, without redraw.

@@ -106,8 +106,7 @@ void PinloreFilterController::applyToPage(host::PDPage page, bool redraw) {
         }
     }
     forEachAnnotOf(page, [&](host::PDAnnot annotation) {
-        const bool visible = !settings_.hideAll && isVisible(annotation);
-        setMarkupVisible(visible, redraw, annotation);
+        setMarkupVisible(isVisible(annotation), redraw, annotation);
     });
 }
 

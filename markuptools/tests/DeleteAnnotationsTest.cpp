@@ -134,6 +134,59 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"neither", false, false, std::nullopt, {}, {}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
+struct FilterReadingCase {
+    const char* name;
+    std::vector<String> users;
+    bool hideAll;
+    std::vector<std::string> deleted;  // of the first page's markups
+};
+
+void PrintTo(const FilterReadingCase& c, std::ostream* out) { *out << c.name; }
+
+class DeleteFilterReadingTest : public DeleteAnnotationsTest,
+                                public ::testing::WithParamInterface<FilterReadingCase> {};
+
+// The filter of the markups choice is read as the display reads it: after
+// "Clear selection" (no user, hideAll) no markup goes, however empty the
+// list; an empty list without hideAll takes every markup of the page; a
+// listed author in other letters takes that author's. The annotation with
+// only "PXRW:RovUder" is no filtered markup and always goes.
+TEST_P(DeleteFilterReadingTest, TheMarkupsChoiceTakesOnlyWhatTheFilterShows) {
+    const FilterReadingCase& c = GetParam();
+    const std::vector<std::string> before = pageEntries(0);
+    const auto squares = [](const std::vector<std::string>& entries) {
+        return std::count(entries.begin(), entries.end(), "Square");
+    };
+    mt::DeleteAnnotations command(page_);
+    pf::PinloreFilterSettings settings;
+    settings.users = c.users;
+    settings.hideAll = c.hideAll;
+    command.filter().setSettings(settings);
+    command.setTypes(true, false, false);
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer scripted(answerer);
+    answerer.queueBoxAnswer(platform::BoxAnswer::Yes);
+    ASSERT_TRUE(command.confirmAndDelete());
+
+    const std::vector<std::string> left = pageEntries(0);
+    for (const std::string name : {"adjacent", "distant", "twoPages", "beforeForeignPopup", "bob"}) {
+        const bool deleted = std::count(c.deleted.begin(), c.deleted.end(), name) == 1;
+        EXPECT_EQ(std::count(left.begin(), left.end(), ids_[name]) == 0, deleted) << name;
+        // A markup also shown on the second page stays in the store.
+        EXPECT_EQ(storeHolds(ids_[name]), !deleted || name == "twoPages") << name;
+    }
+    // Of the plain square and the "PXRW:RovUder" one, the plain one is left.
+    EXPECT_EQ(squares(left), squares(before) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DeleteFilterReadingTest,
+    ::testing::Values(
+        FilterReadingCase{"nobodyTicked", {}, true, {}},
+        FilterReadingCase{"noAuthorFilter", {}, false, {"adjacent", "distant", "twoPages", "beforeForeignPopup", "bob"}},
+        FilterReadingCase{"bobInOtherLetters", {String("BOB")}, false, {"bob"}}),
+    [](const ::testing::TestParamInfo<FilterReadingCase>& info) { return std::string(info.param.name); });
+
 // The saved file is sound and its first page keeps what the command left.
 TEST_F(DeleteAnnotationsTest, SavedFileIsCleanAndKeepsWhatWasLeft) {
     platform::RecordingAnswerer answerer;

@@ -136,6 +136,68 @@ TEST_F(PinloreFilterTest, SettingsHideTheMarkupsTheyExcludeAndLeaveOtherAnnotati
     }
 }
 
+// The one reading of the settings that the display, export, delete and
+// share share: an empty user list admits every author unless hideAll (what
+// "Clear selection" leaves) hides every markup, a markup the filter cannot
+// judge included; and a command without a filter takes every annotation.
+TEST(FilterShowsMarkup, OneReadingOfTheSettings) {
+    const pf::FilteredMarkupFacts alice{String("alice"), String(), 1000};
+    const pf::FilteredMarkupFacts bobByCarol{String("bob"), String("carol"), 1000};
+    struct Row {
+        const char* what;
+        std::vector<String> users;
+        bool hideAll, includeModified;
+        std::int64_t after, before;
+        const pf::FilteredMarkupFacts* facts;  // null: a markup the filter cannot judge
+        bool shown;
+    };
+    const Row rows[] = {
+        {"no filter at all", {}, false, false, 0, 0, &alice, true},
+        {"empty users and hideAll: nobody ticked", {}, true, false, 0, 0, &alice, false},
+        {"hideAll with the author listed", names({"alice"}), true, false, 0, 0, &alice, false},
+        {"unjudged markup without hideAll", names({"nobody"}), false, false, 0, 0, nullptr, true},
+        {"unjudged markup under hideAll", {}, true, false, 0, 0, nullptr, false},
+        {"author listed in other letters", names({"ALICE"}), false, false, 0, 0, &alice, true},
+        {"author not listed", names({"bob"}), false, false, 0, 0, &alice, false},
+        {"after is strict", {}, false, false, 1000, 0, &alice, false},
+        {"before is strict", {}, false, false, 0, 1000, &alice, false},
+        {"inside both bounds", {}, false, false, 999, 1001, &alice, true},
+        {"reviser admitted, time passes", names({"carol"}), false, true, 0, 0, &bobByCarol, true},
+        {"reviser admitted, time fails", names({"carol"}), false, true, 1000, 0, &bobByCarol, false},
+        {"reviser ignored without includeModified", names({"carol"}), false, false, 0, 0, &bobByCarol, false},
+        {"author admitted, time not tested", names({"bob"}), false, true, 2000, 0, &bobByCarol, true},
+    };
+    for (const Row& row : rows) {
+        pf::PinloreFilterSettings settings;
+        settings.users = row.users;
+        settings.hideAll = row.hideAll;
+        settings.includeModified = row.includeModified;
+        settings.after = row.after;
+        settings.before = row.before;
+        EXPECT_EQ(pf::filterShowsMarkup(settings, row.facts), row.shown) << row.what;
+    }
+    EXPECT_TRUE(pf::passesFilter(nullptr, host::PDAnnot()));
+}
+
+// What the display hides is exactly what a command's own filter, given the
+// same settings, does not pass: "Clear selection" hides every markup from
+// both, and an empty list without hideAll shows every one to both.
+TEST_F(PinloreFilterTest, TheDisplayAndACommandsFilterReadTheSettingsAlike) {
+    pf::PinloreFilterSettings nobody;
+    nobody.hideAll = true;
+    pf::PinloreFilterSettings everybody;
+    pf::PinloreFilterSettings aliceOnly;
+    aliceOnly.users = names({"alice"});
+    for (const pf::PinloreFilterSettings& settings : {nobody, everybody, aliceOnly}) {
+        controller()->setSettings(settings);
+        pf::PinloreFilter command(document());
+        command.setSettings(settings);
+        for (host::PDAnnot annot : {alice_, bob_, empty_, unknown_, plain_})
+            EXPECT_EQ(pf::passesFilter(&command, annot), !hidden(annot) || annot == plain_)
+                << "hideAll " << settings.hideAll << ", " << settings.users.size() << " users";
+    }
+}
+
 TEST_F(PinloreFilterTest, ADocumentThatIsNotCachedShowsItsMarkups) {
     pf::PinloreFilterSettings settings;
     settings.users = names({"nobody"});

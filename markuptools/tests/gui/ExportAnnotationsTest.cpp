@@ -352,6 +352,89 @@ TEST_F(ExportAnnotationsTest, LeftOutMarkupsAreNamedAndLogged) {
     EXPECT_NE(logged.find("\"unnamed Text\" (" + threeDId + ", not readable)"), std::string::npos) << logged;
 }
 
+// The document's filter is read as the display reads it: after "Clear
+// selection" (no user ticked: hideAll with an empty list) no markup goes
+// out and the box names every one as hidden; an empty list without hideAll
+// is no author filter at all.
+TEST_F(ExportAnnotationsTest, TheDocumentFilterIsReadAsTheDisplayReadsIt) {
+    auto* controller =
+        vantorel::orvanta::PinloreFiltering::PinloreFilterFactory::instance().controllerFor(document_);
+    ASSERT_NE(controller, nullptr);
+    const struct {
+        const char* what;
+        bool hideAll;
+        const char* names;
+        const char* box;  // empty: none
+    } rows[] = {
+        {"nobody ticked", true, "",
+         "3 Pinlores on this page were not exported.\nHidden by the Pinlores View Filter: well, gate, hut. To "
+         "export them, show them with the Pinlores View Filter, or choose \"Modify Filter\" in \"Select "
+         "Annotation Types\"."},
+        {"no author filter", false, "well,gate,hut", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vantorel::orvanta::PinloreFiltering::PinloreFilterSettings settings;
+        settings.hideAll = row.hideAll;
+        controller->setSettings(settings);
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        const std::string target = out_ + "/" + std::string(row.hideAll ? "nobody" : "everybody") + ".kml";
+        exportTo(target);
+        const OgrRead read = ogrRead(target);
+        ASSERT_TRUE(read.run.ok()) << read.run.output;
+        EXPECT_EQ(joined(read.names), row.names) << read.run.output;
+        ASSERT_EQ(answerer.boxes().size(), std::string(row.box).empty() ? 0u : 1u);
+        if (!answerer.boxes().empty()) {
+            EXPECT_EQ(answerer.boxes()[0].text, row.box);
+        }
+    }
+}
+
+// The types ticked in "Select Annotation Types" decide what goes out:
+// neither writes nothing and says why; "All Annotations" alone takes the
+// plain annotations too.
+TEST_F(ExportAnnotationsTest, TheTickedTypesDecideWhatIsWritten) {
+    const struct {
+        bool pinlores, all;
+        int features;  // -1: no file
+    } rows[] = {{false, false, -1}, {true, false, 3}, {false, true, 5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("Pinlores ") + (row.pinlores ? "on" : "off") + ", All Annotations " +
+                     (row.all ? "on" : "off"));
+        platform::RecordingAnswerer answerer;
+        platform::ScopedAnswerer scoped(answerer);
+        const std::string target = out_ + "/types-" + std::to_string(row.pinlores) + std::to_string(row.all) + ".kml";
+        answerer.queueFileAnswer({true, {target}, 0});
+        vantorel::testing::whenModalDialogShown([&row](wxDialog& shown) {
+            auto* dialog = dynamic_cast<SelectAnnotationsDlg*>(&shown);
+            ASSERT_NE(dialog, nullptr) << shown.GetTitle();
+            dialog->controls().pinlores->SetValue(row.pinlores);
+            dialog->controls().allAnnotations->SetValue(row.all);
+            wxCommandEvent ok(wxEVT_BUTTON, dialog->controls().ok->GetId());
+            ok.SetEventObject(dialog->controls().ok);
+            dialog->controls().ok->GetEventHandler()->ProcessEvent(ok);
+            if (dialog->IsModal())
+                dialog->EndModal(wxID_OK);
+        });
+        ExportAnnotations(page_).runExport(String());
+        if (row.features < 0) {
+            EXPECT_FALSE(runCommand("test -e " + shellQuoted(target)).ok());
+            ASSERT_EQ(answerer.boxes().size(), 1u);
+            EXPECT_EQ(answerer.boxes()[0].caption, "Export Annotations");
+            EXPECT_EQ(answerer.boxes()[0].text,
+                      "Nothing was exported: no annotation type was chosen. Tick \"Pinlores\" or \"All "
+                      "Annotations\" in \"Select Annotation Types\".");
+            continue;
+        }
+        const OgrRead read = ogrRead(target);
+        ASSERT_TRUE(read.run.ok()) << read.run.output;
+        EXPECT_NE(read.run.output.find("Feature Count: " + std::to_string(row.features)), std::string::npos)
+            << read.run.output;
+        EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0].text;
+    }
+}
+
 // The note names one markup alone, and ten of a reason at most.
 TEST(LeftOutText, CountsAndBoundsTheNames) {
     using vantorel::markuptools::LeftOutMarkup;
