@@ -5,6 +5,7 @@
 
 #include "coordsel/PredefinedSearch.h"
 #include "coordsel/ProjectionList.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/TextFieldValidator.h"
@@ -151,6 +152,7 @@ void CoordinateSelectorDialog::buildWindowControls() {
     CancelButton = new wxButton(this, wxID_CANCEL, translatedText("Cancel"));
     buttonRow->Add(OkButton, 0, wxALL, kDialogItemBorder);
     buttonRow->Add(CancelButton, 0, wxALL, kDialogItemBorder);
+    guikit::useDefaultButton(*this, OkButton);
     topSizer_->Add(buttonRow, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     topSizer_->AddGrowableRow(0);
     topSizer_->AddGrowableCol(1);

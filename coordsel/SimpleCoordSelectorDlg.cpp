@@ -4,6 +4,7 @@
 
 #include "coordsel/SimpleRowValidation.h"
 #include "geokit/CtEngine.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
@@ -259,6 +260,7 @@ SimpleCoordSelectorDlg::SimpleCoordSelectorDlg(wxWindow* parent)
     CancelButton = new wxButton(this, wxID_CANCEL, translatedText("Cancel"));
     buttons->AddButton(CancelButton);
     buttons->Realize();
+    guikit::useDefaultButton(*this, OkButton);
 
     ProjectionChoice->Bind(wxEVT_CHOICE, &SimpleCoordSelectorDlg::OnProjectionChanged, this);
     OkButton->Bind(wxEVT_BUTTON, &SimpleCoordSelectorDlg::OnOk, this);

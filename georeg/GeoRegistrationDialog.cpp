@@ -5,6 +5,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
 #include "georeg/NeatlineDialog.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
@@ -185,6 +186,7 @@ void GeoRegistrationDialog::buildLayout() {
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
     buttons->Realize();
+    guikit::useDefaultButton(*this, okButton_);
     column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kDialogItemBorder);
     SetSizer(column);
     column->SetSizeHints(this);

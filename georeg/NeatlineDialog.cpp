@@ -3,6 +3,7 @@
 #include "geokit/GeoPage.h"
 #include "georeg/ModelSelection3D.h"
 #include "georeg/NeatlineOwner.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "host/AVDoc.h"
@@ -82,6 +83,7 @@ void NeatlineDialog::buildLayout() {
     buttons->AddButton(cancelButton_);
     buttons->Realize();
     okButton_->Disable();
+    guikit::useDefaultButton(*this, okButton_);
     row->Add(buttons, 0, wxALL, kDialogItemBorder);
     grid->Add(row, 0, wxEXPAND);
     SetSizerAndFit(grid);

@@ -3,6 +3,7 @@
 #include "georeg/rwSourceVrml.h"
 #include "georeg/rwSpecFile.h"
 #include "georeg/rwSpecPts.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
@@ -77,6 +78,8 @@ RegWiz3d::RegWiz3d(wxWindow* parent)
     // ends; the caller destroys this one after reading the result.
     Bind(wxEVT_WIZARD_FINISHED, [](wxWizardEvent&) {});
     Bind(wxEVT_WIZARD_CANCEL, [](wxWizardEvent&) {});
+    // Return goes on to the next page (Finish on the last).
+    guikit::useDefaultButton(*this, wxID_FORWARD);
 }
 
 bool RegWiz3d::run() {

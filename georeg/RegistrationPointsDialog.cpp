@@ -5,6 +5,7 @@
 #include "geokit/CtEngine.h"
 #include "geokit/GeoRegConfig.h"
 #include "georeg/PointMarker.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
@@ -179,6 +180,8 @@ void RegistrationPointsDialog::buildLayout() {
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
     buttons->Realize();
+    // Return answers OK, except in the points' grid, which keeps it.
+    guikit::useDefaultButton(*this, okButton_);
     bottom->Add(buttons, 0, wxALL, kDialogItemBorder);
     grid->Add(bottom, 1, wxALL | wxEXPAND, kDialogItemBorder);
 

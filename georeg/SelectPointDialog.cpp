@@ -2,6 +2,7 @@
 
 #include "geokit/CoordText.h"
 #include "georeg/PointMarker.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/FullWidth.h"
 #include "guikit/WxText.h"
@@ -140,6 +141,7 @@ void SelectPointDialog::addControls() {
     buttons->AddButton(okButton_);
     buttons->AddButton(cancelButton_);
     buttons->Realize();
+    guikit::useDefaultButton(*this, okButton_);
     grid->Add(buttons, 1, wxALL | wxEXPAND, kDialogItemBorder);
 
     SetSizer(grid);

@@ -1,5 +1,7 @@
 #include "guikit/Dialogs.h"
 
+#include "guikit/DefaultButton.h"
+
 #include <wx/button.h>
 #include <wx/filesys.h>
 #include <wx/image.h>
@@ -66,6 +68,7 @@ AboutDialog::AboutDialog(const wxString& productName, wxWindow* parent, const wx
     SetSizer(sizer);
     sizer->Fit(this);
     sizer->SetSizeHints(this);
+    useDefaultButton(*this, kOkButtonId);
 }
 
 AboutDialog::~AboutDialog() = default;
@@ -75,6 +78,8 @@ MultiChoiceDialog::MultiChoiceDialog(const wxString& message, const wxString& ca
     : wxMultiChoiceDialog(parent, message, caption, choices, wxCHOICEDLG_STYLE, pos) {
     relabel(this, kOkButtonId, wxGetTranslation("OK"));
     relabel(this, kCancelButtonId, wxGetTranslation("Cancel"));
+    // Return answers OK also from the list of choices.
+    useDefaultButton(*this, kOkButtonId);
 }
 
 MultiChoiceDialog::~MultiChoiceDialog() = default;

@@ -74,6 +74,10 @@ void messageBox(const wxString& text) {
 
 void translatedMessageBox(const char* text) { messageBox(translatedText(text)); }
 
+std::string notOpenedLines(const std::string& target) {
+    return "\n\n" + translatedUtf8("The desktop could not open:") + "\n" + target;
+}
+
 void messageBoxUtf8(const std::string& text) {
     messageBox(wxString::FromUTF8(text.data(), text.size()));
 }

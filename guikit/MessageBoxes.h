@@ -32,6 +32,12 @@ void messageBoxW(const std::u16string& text);
 // messageBox of the catalogue's translation of a UTF-8 text (translatedText).
 void translatedMessageBox(const char* text);
 
+// The lines that end a box saying the desktop could not open something (a
+// web address, a file, a mail with a package): a blank line, then the
+// translated "The desktop could not open:" and the target itself (UTF-8),
+// so that the person can open or send it by other means.
+std::string notOpenedLines(const std::string& target);
+
 // Shows the seam's questions with wx's message, file and folder dialogs.
 // Install it with platform::setWindowAnswerer once wx runs, on a display;
 // remove it before wx is cleaned up. A request's parent is a wxWindow* or

@@ -6,17 +6,22 @@
 //      one that records what would have opened, and answers;
 //   2. the default opener: starts `xdg-open` with the target as its only
 //      argument (shellOpenCommand), detached: posix_spawnp in a session of
-//      its own, standard input from /dev/null, never waited for by the
-//      caller (a thread of this library reaps it). No shell runs, so
-//      nothing in the target is ever read as a command.
+//      its own, standard input from /dev/null, reaped by a thread of this
+//      library. The caller waits for its answer at most two seconds:
+//      `xdg-open` ends at once with a failure when the desktop has no
+//      program for the target (no browser, say), while with one it may
+//      stay until that program ends. No shell runs, so nothing in the
+//      target is ever read as a command.
 // The opener is one per process: this seam is a shared library, so that a
 // program and every module it loads ask the same one (see the dialog seam,
 // platform/dialogs/Dialogs.h).
 //
 // Failure: shellOpen answers false when the target could not be handed to
-// the desktop (an empty target; the default opener: `xdg-open` not found or
-// not started). The default opener does not learn what the desktop does
-// with the target after that. Nothing throws on its own; an installed
+// the desktop (an empty target; the default opener: `xdg-open` not found,
+// not started, or ended without success within the two seconds). What the
+// desktop does after that, or what `xdg-open` does later, is not learnt.
+// Callers say a failure on screen, naming the target, so that the person
+// can open it by other means. Nothing throws on its own; an installed
 // opener's exception passes to the caller.
 // Ownership: the caller keeps its opener alive while it is installed and
 // while an open runs on it. Threads: installing and opening are safe from

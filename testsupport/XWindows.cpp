@@ -3,6 +3,7 @@
 #include "testsupport/Command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -65,6 +66,18 @@ unsigned long xTransientFor(unsigned long window) {
     const CommandResult property = runCommand("xprop -id " + xWindowText(window) + " WM_TRANSIENT_FOR");
     const std::size_t at = property.output.find("window id #");
     return property.ok() && at != std::string::npos ? idAfter(property.output, at) : 0;
+}
+
+unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        unsigned long found = 0;
+        for (unsigned long window : xVisibleWindowsOf(pid))
+            found = !found && xWindowName(window) == name ? window : found;
+        if ((found != 0) == shown)
+            return shown ? found : 1;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
 }
 
 std::vector<unsigned long> xVisibleWindowsOf(int pid) {

@@ -39,6 +39,11 @@ std::vector<unsigned long> xVisibleWindowsOf(int pid);
 // The window's name (WM_NAME); empty when it has none.
 std::string xWindowName(unsigned long window);
 
+// Polls until the process shows a window of that name and answers its id,
+// or with shown false until it shows none and answers 1; 0 when that did
+// not come within ten seconds.
+unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown);
+
 // "0x" and the id in hexadecimal, as xwininfo and xprop print it.
 std::string xWindowText(unsigned long window);
 

@@ -1,5 +1,6 @@
 #include "viewtools/GeoAwareDialog.h"
 
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"
@@ -63,6 +64,9 @@ GeoAwareDialog::GeoAwareDialog(wxWindow* parent)
     auto* ok = new wxButton(this, kHintOkId, wxGetTranslation("OK"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "ID_OK");
     column->Add(ok, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kDialogItemBorder);
+    // Return answers OK, also while the focus is on the check box (which
+    // would otherwise tick it and silently turn the hint off).
+    guikit::useDefaultButton(*this, ok);
     SetSizer(column);
     column->Fit(this);
     column->SetSizeHints(this);

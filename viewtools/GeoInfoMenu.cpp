@@ -137,10 +137,11 @@ std::string fixedSixDecimals(double value) {
     return std::string(text, written.ptr);
 }
 
-void showProtectedModeBox() {
+// Says that the address did not open, and shows it.
+void showProtectedModeBox(const std::string& address) {
     platform::MessageBoxRequest request;
     request.caption = wxGetTranslation(wxMessageBoxCaptionStr).utf8_string();
-    request.text = wxGetTranslation(kWebMapProtectedModeText).utf8_string();
+    request.text = wxGetTranslation(kWebMapProtectedModeText).utf8_string() + guikit::notOpenedLines(address);
     request.buttons = platform::BoxButtons::Ok;
     request.icon = platform::BoxIcon::Information;
     platform::showMessageBox(request);
@@ -209,8 +210,9 @@ void webMapItemExecute(void*) {
         return;
     }
     const yanal::Point point = wgs84Of(*location);
-    if (!platform::shellOpen(webMapAddress(point.y, point.x)))
-        showProtectedModeBox();
+    const std::string address = webMapAddress(point.y, point.x);
+    if (!platform::shellOpen(address))
+        showProtectedModeBox(address);
 }
 
 bool webMapItemIsEnabled(void*) {

@@ -63,7 +63,8 @@ void toggleCoordinatesItemExecute(void* clientData);
 void toggleGeoLocatorItemExecute(void* clientData);
 // Opens the point in the web map: the frozen click point while its location
 // has world coordinates, else the right-click point; neither: the
-// no-context box. A target the desktop does not open: the protected-mode box.
+// no-context box. An address the desktop does not open: the protected-mode
+// box, which shows the address.
 void webMapItemExecute(void* clientData);
 // The map tools may work on the front view (toolsFrontGeoPage) and its page
 // has a map frame whose system converts to WGS 84.

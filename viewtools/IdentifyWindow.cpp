@@ -6,6 +6,7 @@
 #include "geokit/GpkgDataSource.h"
 #include "geokit/Mapframe.h"
 #include "guikit/DialogLayout.h"
+#include "guikit/MessageBoxes.h"
 #include "guikit/WxText.h"
 #include "host/AVDoc.h"
 #include "host/AVTools.h"
@@ -712,7 +713,15 @@ void OpenCartelleDlg::openLinkOfRow(int row) {
     const wxString& value = gridRows_[size_t(row)].value;
     if (!value.StartsWith("http://") && !value.StartsWith("https://"))
         return;
-    platform::shellOpen(value.utf8_string());
+    if (platform::shellOpen(value.utf8_string()))
+        return;
+    // No browser took it: the address is shown so that the person can open
+    // it by other means.
+    platform::MessageBoxRequest request;
+    request.caption = guikit::productTitle().utf8_string();
+    request.text = translatedUtf8("The link could not be opened.") + guikit::notOpenedLines(value.utf8_string());
+    request.parent = this;
+    libacro::runModalMessageBox(request);
 }
 
 void OpenCartelleDlg::onGridDoubleClick(wxGridEvent& event) {

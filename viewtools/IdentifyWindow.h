@@ -149,7 +149,8 @@ public:
     void showFields(const std::vector<IdentifyGridRow>& rows);
     // Leaves the grid one empty row and column.
     void clearGrid();
-    // Opens the row's value through the desktop when it is a web address.
+    // Opens the row's value through the desktop when it is a web address;
+    // an address the desktop does not open is shown in a box.
     virtual void openLinkOfRow(int row);
 
     // Handlers.

@@ -3,6 +3,7 @@
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
 #include "geokit/SystemTextReader.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
@@ -556,6 +557,8 @@ void MapframeSelectDialog::buildPanel(uint32_t options, int proportion, int flag
     panel_->buildControls();
     sizer->Add(panel_, proportion, flags, 0);
     SetSizer(sizer);
+    // Return answers OK (Close in the selector without Cancel).
+    guikit::useDefaultButton(*this, wxID_OK);
     sizer->Fit(this);
     Layout();
 }

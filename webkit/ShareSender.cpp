@@ -172,6 +172,11 @@ void ShareSender::sendByMail(MailClient& client) {
         message += senderTranslated(
             "When Adobe's Protected Mode is enabled, you may not be able to send Peer-to-Peer Collaboration E-mails.");
     }
+    // The package stays on disk: the person can send it by other means.
+    message += "\n\n";
+    message += senderTranslated("The package was not sent. You can attach it to a mail yourself:");
+    message += "\n";
+    message += packagePath_;
     showMailError(message);
 }
 

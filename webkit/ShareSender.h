@@ -7,7 +7,8 @@
 // Boxes: the sending thread hands every box to the user-interface thread
 // (UiThreadHandOff) and waits until it is closed, so the next mail or upload
 // starts only afterwards. Mail failures show in the product-titled
-// information box, upload failures in a box captioned "Error"; both go
+// information box, which names the package's path (so that the person can
+// send it by other means), upload failures in a box captioned "Error"; both go
 // through the dialog seam (platform/dialogs), so tests answer them.
 //
 // Ownership: the sender owns its mail clients and its thread. The package

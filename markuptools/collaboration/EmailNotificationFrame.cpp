@@ -1,5 +1,6 @@
 #include "markuptools/collaboration/EmailNotificationFrame.h"
 
+#include "guikit/DefaultButton.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
 #include "markuptools/collaboration/ReceivedPackages.h"
@@ -65,6 +66,8 @@ void EmailNotificationFrame::buildControls() {
     suppress_ = new wxCheckBox(this, wxID_ANY, guikit::translatedText("Suppress Notifications"));
     top->Add(suppress_, 0, wxALL, 2);
     SetSizer(top);
+    // Return views the package (never ticks "Suppress Notifications").
+    guikit::useDefaultButton(*this, view_);
 }
 
 void EmailNotificationFrame::placeInWorkArea() {

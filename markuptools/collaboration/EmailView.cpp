@@ -1,5 +1,6 @@
 #include "markuptools/collaboration/EmailView.h"
 
+#include "guikit/DefaultButton.h"
 #include "guikit/WxText.h"
 #include "host/AVTools.h"
 #include "libacro/WindowHelpers.h"
@@ -107,6 +108,8 @@ void EmailView::buildControls() {
     buttons->Add(new wxButton(this, wxID_CANCEL, guikit::translatedText("Cancel")));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
     SetSizer(top);
+    // Return views the chosen package (never ticks "Suppress Notifications").
+    guikit::useDefaultButton(*this, view_);
 
     Bind(wxEVT_BUTTON, &EmailView::OnRefresh, this, kEmailViewRefreshId);
     Bind(wxEVT_BUTTON, &EmailView::OnView, this, kEmailViewViewId);

@@ -1,5 +1,7 @@
 #include "markuptools/collaboration/P2pRecipientsDialog.h"
 
+#include "guikit/DefaultButton.h"
+#include "guikit/MessageBoxes.h"
 #include "guikit/WxText.h"
 #include "libacro/WindowHelpers.h"
 #include "markuptools/collaboration/PeerContacts.h"
@@ -30,6 +32,9 @@ constexpr int kP2pBorder = 4;
 // The separators of typed addresses: what people put between them,
 // including the line breaks of the multi-line box.
 const char* const kP2pAddressSeparators = " ,;\t\r\n";
+
+const char* const kNoRecipientText =
+    "Choose at least one group or type at least one address under \"Additional Recipients\" to share with.";
 
 String p2pString(const wxString& text) { return String(text.utf8_string()); }
 
@@ -72,9 +77,13 @@ P2pRecipientsDialog::P2pRecipientsDialog(wxWindow* parent, const ContactsList* c
         top->Add(buttons, 0, kP2pBoxFlags, kP2pBorder);
     p2pRelabel(this, wxID_OK, "OK");
     p2pRelabel(this, wxID_CANCEL, "Cancel");
+    // Return answers OK from the group list; the two text boxes keep it
+    // for their new lines.
+    guikit::useDefaultButton(*this, wxID_OK);
     SetSizer(top);
     top->SetSizeHints(this);
     Bind(wxEVT_INIT_DIALOG, &P2pRecipientsDialog::OnInitDialog, this);
+    Bind(wxEVT_BUTTON, &P2pRecipientsDialog::OnOk, this, wxID_OK);
 }
 
 P2pRecipientsDialog::~P2pRecipientsDialog() = default;
@@ -87,6 +96,34 @@ void P2pRecipientsDialog::OnInitDialog(wxInitDialogEvent& event) {
             groups_->Append(wxString::FromUTF8(names[i].c_str()));
     }
     event.Skip();
+}
+
+bool P2pRecipientsDialog::hasRecipients() const {
+    if (!splitRecipientList(additionalRecipients()).empty())
+        return true;
+    if (!contacts_)
+        return false;
+    const RecipientGroups chosen = recipientsForGroups(*contacts_, selectedGroups());
+    for (const auto& group : chosen)
+        if (!group.second.empty())
+            return true;
+    return false;
+}
+
+void P2pRecipientsDialog::OnOk(wxCommandEvent& event) {
+    if (hasRecipients()) {
+        event.Skip();  // wx's own OK ends the run
+        return;
+    }
+    // A share to nobody would hand the desktop a mail without an address:
+    // the person is asked for one and the dialog stays.
+    platform::MessageBoxRequest request;
+    request.caption = guikit::productTitle().utf8_string();
+    request.text = guikit::translatedUtf8(kNoRecipientText);
+    request.buttons = platform::BoxButtons::Ok;
+    request.icon = platform::BoxIcon::Information;
+    request.parent = this;
+    libacro::runModalMessageBox(request);
 }
 
 toolkit::StringVec P2pRecipientsDialog::selectedGroups() const {

@@ -10,6 +10,10 @@
 // one with a line break inside or an empty one that would fail its whole
 // mail.
 //
+// OK with no recipient (no chosen group with a contact, no typed address)
+// is refused: a box asks for one and the dialog stays open, so a share
+// never goes to nobody.
+//
 // Ownership: the dialog keeps a pointer to the contacts list, which the
 // caller keeps alive while the dialog lives. Thread: the host's
 // user-interface thread, with wx running.
@@ -24,6 +28,7 @@
 
 class wxListBox;
 class wxTextCtrl;
+class wxCommandEvent;
 class wxInitDialogEvent;
 
 namespace vantorel::markuptools {
@@ -40,6 +45,12 @@ public:
 
     // Lists the contacts' group names in their order, none selected.
     void OnInitDialog(wxInitDialogEvent& event);
+    // Ends the run with wxID_OK when the answers name a recipient (see
+    // hasRecipients); otherwise says so in a box and stays open.
+    void OnOk(wxCommandEvent& event);
+    // Whether a chosen group holds a contact or a typed address remains
+    // after splitting.
+    bool hasRecipients() const;
 
     // The texts of the selected groups, in list order.
     toolkit::StringVec selectedGroups() const;

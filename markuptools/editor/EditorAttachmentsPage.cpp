@@ -8,6 +8,7 @@
 // or temporary folder, and a link that is no web or mail address opens only
 // after the user saw the whole text and agreed.
 #include "markuptools/editor/EditorAttachments.h"
+#include "guikit/DefaultButton.h"
 #include "markuptools/editor/PinloreEditor.h"
 
 #include "guikit/MessageBoxes.h"
@@ -166,6 +167,7 @@ void PinloreEditor::OnLinkButtonClick(wxCommandEvent&) {
         ok->SetLabel(_("OK"));
     if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL))
         cancel->SetLabel(_("Cancel"));
+    guikit::useDefaultButton(dialog, wxID_OK);
     dialog.Centre();
     if (libacro::runModalDialog(&dialog) != wxID_OK)
         return;
@@ -299,7 +301,8 @@ void PinloreEditor::openThroughDesktop(const String& target) {
     if (platform::shellOpen(target.toStdString()))
         return;
     askOver(this, _("Error"),
-            _("When Adobe's Protected Mode is enabled, you may not be able to access links or open attachments."),
+            _("When Adobe's Protected Mode is enabled, you may not be able to access links or open attachments.") +
+                wxString::FromUTF8(guikit::notOpenedLines(target.toStdString())),
             platform::BoxButtons::Ok, platform::BoxIcon::Error);
 }
 

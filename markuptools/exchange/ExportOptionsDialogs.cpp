@@ -1,5 +1,6 @@
 #include "markuptools/exchange/ExportOptionsDialogs.h"
 
+#include "guikit/DefaultButton.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "plugin/UserPreferences.h"
@@ -42,6 +43,7 @@ void relabelStdButtons(wxDialog& dialog) {
         ok->SetLabel(wxGetTranslation("OK"));
     if (wxWindow* cancel = dialog.FindWindow(wxID_CANCEL))
         cancel->SetLabel(wxGetTranslation("Cancel"));
+    guikit::useDefaultButton(dialog, wxID_OK);
 }
 
 ShpOptionsDlg::ShpOptionsDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, exportOptionsTitle()) {

@@ -23,7 +23,8 @@ class wxInitDialogEvent;
 namespace vantorel::markuptools {
 
 // Gives the windows with the OK and the Cancel id, when present, the
-// translated labels "OK" and "Cancel".
+// translated labels "OK" and "Cancel"; OK becomes the default button
+// (guikit::useDefaultButton).
 void relabelStdButtons(wxDialog& dialog);
 
 // "Vantorel Exporter Options" for shapefiles: "Portable (UTF-8)" or

@@ -3,6 +3,7 @@
 #include "coordsel/CoordinateSelectorDialog.h"
 #include "geokit/CoordSys.h"
 #include "geokit/Mapframe.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/Dialogs.h"
 #include "guikit/WxText.h"
 #include "host/AVDoc.h"
@@ -147,12 +148,12 @@ void ImportAnnotationsDlg::buildControls() {
 
     auto* buttons = new wxStdDialogButtonSizer();
     controls_.ok = new wxButton(this, wxID_OK, translatedText("OK"));
-    // Return answers OK: it is the default, and the focus starts on it
-    // rather than on the first button ("Change"), which would take Return.
-    controls_.ok->SetDefault();
     buttons->AddButton(controls_.ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, translatedText("Cancel")));
     buttons->Realize();
+    // Return answers OK: it is the default, and the focus starts on it
+    // rather than on the first button ("Change"), which would take Return.
+    vantorel::guikit::useDefaultButton(*this, controls_.ok);
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
 
     SetSizerAndFit(top);

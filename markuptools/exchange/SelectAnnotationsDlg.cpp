@@ -1,5 +1,6 @@
 #include "markuptools/exchange/SelectAnnotationsDlg.h"
 
+#include "guikit/DefaultButton.h"
 #include "host/PDDoc.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/HostLookups.h"
@@ -121,6 +122,8 @@ void SelectAnnotationsDlg::connectButtons() {
     Bind(wxEVT_BUTTON, &SelectAnnotationsDlg::onOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &SelectAnnotationsDlg::onModifyFilter, this, kSelModifyFilterId);
     Bind(wxEVT_BUTTON, &SelectAnnotationsDlg::onCancel, this, wxID_CANCEL);
+    // Return answers OK, also from the type check boxes.
+    vantorel::guikit::useDefaultButton(*this, controls_.ok);
 }
 
 void SelectAnnotationsDlg::setOptions(bool show, OptionsProc proc, void* context) {

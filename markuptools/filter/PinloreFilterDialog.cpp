@@ -1,5 +1,6 @@
 #include "markuptools/filter/PinloreFilterDialog.h"
 
+#include "guikit/DefaultButton.h"
 #include "guikit/WxText.h"
 #include "host/AVDoc.h"
 #include "host/AVTools.h"
@@ -140,6 +141,7 @@ void PinloreFilterDialog::buildControls() {
     buttons->AddButton(c.apply);
     buttons->AddButton(c.cancel);
     buttons->Realize();
+    guikit::useDefaultButton(*this, c.ok);
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizerAndFit(top);
 

@@ -17,7 +17,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,21 +46,6 @@ vt::ScreenRect buttonRect(const std::string& output, const std::string& name) {
 
 std::string centre(const vt::ScreenRect& rect) {
     return std::to_string(rect.x + rect.width / 2) + " " + std::to_string(rect.y + rect.height / 2);
-}
-
-// Polls until the process shows a window of that name (its id), or with
-// shown false until it shows none (1); 0 when that did not come within ten
-// seconds.
-unsigned long waitForWindow(int pid, const std::string& name, bool shown) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        unsigned long found = 0;
-        for (unsigned long window : vt::xVisibleWindowsOf(pid))
-            found = !found && vt::xWindowName(window) == name ? window : found;
-        if ((found != 0) == shown)
-            return shown ? found : 1;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return 0;
 }
 
 // What `xdotool search` and xwininfo say of the process's shown windows,
@@ -173,13 +157,13 @@ TEST(FloatingWindowsHostrun, StayAboveTheViewerAfterAPersonClosesAModal) {
             const vt::ScreenRect button = buttonRect(run.output(), modal.button);
             problems.check(std::string(modal.button) + " on screen\n" + run.output(), button.width > 0);
             vt::runCommand("xdotool mousemove " + centre(button) + " click 1");
-            const unsigned long dialog = waitForWindow(pid, title, true);
+            const unsigned long dialog = vt::xWaitForWindowOf(pid, title, true);
             problems.check(title + " shown\n" + windowsText(pid), dialog != 0);
             if (!dialog)
                 break;
             const std::size_t opened = run.output().size();
             vt::runCommand("xdotool mousemove --window " + std::to_string(dialog) + " 5 5 click 1 key " + modal.keys);
-            closed = waitForWindow(pid, title, false) != 0;
+            closed = vt::xWaitForWindowOf(pid, title, false) != 0;
             problems.check(title + " closed by " + modal.keys, closed);
             if (!closed)
                 break;

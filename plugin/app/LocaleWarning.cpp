@@ -1,5 +1,6 @@
 #include "plugin/app/LocaleWarning.h"
 
+#include "guikit/DefaultButton.h"
 #include "guikit/HostWindowGuards.h"
 #include "host/AVDoc.h"
 #include "libacro/WindowHelpers.h"
@@ -39,6 +40,8 @@ SuppressableWarningDialog::SuppressableWarningDialog(wxWindow* parent, const wxS
     column->Add(ok, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
     SetSizerAndFit(column);
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });
+    // Return answers OK, also from the check box (never ticks it unseen).
+    guikit::useDefaultButton(*this, ok);
 }
 
 void SuppressableWarningDialog::accept() {

@@ -3,6 +3,7 @@
 #include "geokit/GeoDoc.h"
 #include "geokit/GeoPage.h"
 #include "geokit/Mapframe.h"
+#include "guikit/DefaultButton.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/WxText.h"
 #include "host/AVDoc.h"
@@ -159,6 +160,8 @@ CartelleFilePropertiesDialog::CartelleFilePropertiesDialog(host::PDDoc document,
     buttons->AddButton(new wxButton(this, wxID_CONTEXT_HELP, wxGetTranslation("Help")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL, wxGetTranslation("Close")));
     buttons->Realize();
+    // The properties are only shown: Return closes the window.
+    guikit::useDefaultButton(*this, wxID_CANCEL);
     dialogSizer->Add(buttons, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     SetSizer(dialogSizer);
 

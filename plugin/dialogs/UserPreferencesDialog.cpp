@@ -1,5 +1,6 @@
 #include "plugin/dialogs/UserPreferencesDialog.h"
 
+#include "guikit/DefaultButton.h"
 #include "guikit/FullWidth.h"
 #include "guikit/HostWindowGuards.h"
 #include "guikit/LabelWrap.h"
@@ -159,6 +160,7 @@ wxBEGIN_EVENT_TABLE(UserPreferencesDialog, wxDialog) EVT_INIT_DIALOG(UserPrefere
     buttons->AddButton(new wxButton(this, wxID_CANCEL, guikit::translatedText("Cancel")));
     buttons->AddButton(new wxButton(this, wxID_APPLY, guikit::translatedText("Restore Defaults")));
     buttons->Realize();
+    guikit::useDefaultButton(*this, wxID_OK);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(c_.book, growing());

@@ -4,9 +4,11 @@
 #include "webkit/ShareSender.h"
 #include "webkit/UiThreadHandOff.h"
 
+#include "platform/dialogs/RecordingAnswerer.h"
 #include "testsupport/Command.h"
 #include "testsupport/LoopbackHttpServer.h"
 #include "testsupport/OutputText.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempFolder.h"
 #include "webkit/MailClient.h"
 
@@ -84,6 +86,35 @@ TEST(ShareSender, SendsNoMissingOrEmptyPackage) {
     const std::vector<std::string> heard = vantorel::testing::linesOf(vantorel::testing::readFile(log));
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_TRUE(std::regex_match(heard[0], std::regex("POST /twx/collection _[0-9]{14} 10"))) << heard[0];
+}
+
+// A mail the desktop's hand-off refuses is said in a box on the serving
+// thread, which names the package's path so that the person can send it by
+// other means; the package stays.
+TEST(ShareSender, AFailedMailHandOffShowsThePackagesPath) {
+    vantorel::testing::TempFolder folder("share-sender-mail");
+    vantorel::testing::ScopedEnv env;
+    env.set("VANTOREL_MAIL_LIBRARY", VANTOREL_TEST_MAIL_RECORDER);
+    env.set("VANTOREL_MAIL_RECORD", folder.pathOf("record.txt"));
+    env.set("VANTOREL_MAIL_RESULT", "2");  // the hand-off's general failure
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer answering(answerer);
+    auto client = std::make_unique<vantorel::webkit::MailClient>();
+    client->to.append(new vantorel::webkit::Recipient("Ann", "ann@example.org"));
+    std::vector<std::unique_ptr<vantorel::webkit::MailClient>> clients;
+    clients.push_back(std::move(client));
+    vantorel::webkit::ShareSender sender(std::move(clients), {});
+    const std::string package = folder.write("shared_20240101000000.twz", "PK package");
+    sender.setPackage(String(package), true);
+    ASSERT_TRUE(sender.start());
+    sender.finish();
+    EXPECT_NE(vantorel::testing::readFile(folder.pathOf("record.txt")).find("recipient=1|Ann|SMTP:ann@example.org"),
+              std::string::npos);
+    ASSERT_EQ(answerer.boxes().size(), 1u);
+    const std::string& text = answerer.boxes()[0].text;
+    EXPECT_NE(text.find("There was an error sending the E-mail."), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + package), std::string::npos) << text;
+    EXPECT_EQ(vantorel::testing::readFile(package), "PK package");
 }
 
 // Calls queued by a worker run on the serving thread, one at a time and in

@@ -58,20 +58,22 @@ protected:
 
 TEST_F(GeoRegistrationWindowsFit, EachWindowLiesOnTheScreenAtItsContentsSize) {
     const std::vector<testing_::WindowOpening> windows = {
-        {"GeoRegistration", [this] { return &open(1); }},
-        {"Registration Points", [this] { return openPointsWindow(); }},
+        {"GeoRegistration", [this] { return &open(1); }, true},
+        {"Registration Points", [this] { return openPointsWindow(); }, true},
         {"Select a point",
          [this]() -> wxTopLevelWindow* {
              georeg::RegistrationPointsDialog* points = openPointsWindow();
              press(points->addButton());
              return points->selectPointWindow();
-         }},
+         },
+         true},
         {"Neatline",
          [this] {
              georeg::GeoRegistrationDialog& dialog = open(0);
              press(dialog.neatlineButton());
              return dialog.neatlineWindow();
-         }},
+         },
+         true},
     };
     testing_::expectEachFitsScreen(windows, [this] { closeAll(); });
 }

@@ -211,7 +211,8 @@ TEST_F(EditorAttachmentsPageTest, LinksOpenAsAllowed) {
     ASSERT_EQ(answerer().boxes().size(), 3u);
     EXPECT_EQ(answerer().boxes()[2].caption, "Error");
     EXPECT_EQ(answerer().boxes()[2].text,
-              "When Adobe's Protected Mode is enabled, you may not be able to access links or open attachments.");
+              "When Adobe's Protected Mode is enabled, you may not be able to access links or open attachments.\n\n"
+              "The desktop could not open:\nhttp://127.0.0.1:8/x");
 }
 
 // An attachment whose bytes cannot be written asks whether to remove the

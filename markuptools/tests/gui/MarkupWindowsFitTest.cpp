@@ -58,12 +58,14 @@ TEST_F(MarkupWindowsFit, EachWindowLiesOnTheScreenAtItsContentsSize) {
          []() -> wxTopLevelWindow* {
              mt::showReceivedPackagesDialog();
              return mt::EmailView::current();
-         }},
+         },
+         true},
         {"Peer-to-peer Notification",
          [this]() -> wxTopLevelWindow* {
              mt::showReceivedPackageNotification(mt::InboxItem(String(path("arrived.twz").c_str())));
              return mt::receivedPackagePopup();
-         }},
+         },
+         true},
     };
     testing_::expectEachFitsScreen(windows);
 }

@@ -212,6 +212,34 @@ TEST_F(ShareWithPeersTest, DialogGivesChosenGroupsTypedAddressesAndComment) {
     EXPECT_TRUE(answerer_.boxes().empty());
 }
 
+// OK with no recipient (no group chosen, only separators typed) is refused
+// with a box over the dialog, which stays open; once a group is chosen OK
+// ends it with that group's contact.
+TEST_F(ShareWithPeersTest, OkWithoutARecipientIsRefusedAndTheDialogStays) {
+    writeContacts("Ann, ann@example.org, Survey\n");
+    bool stayed = false;
+    std::size_t boxesWhileOpen = 0;
+    vt::whenModalDialogShown([&](wxDialog& shown) {
+        auto* dialog = dynamic_cast<P2pRecipientsDialog*>(&shown);
+        ASSERT_NE(dialog, nullptr) << shown.GetTitle();
+        dialog->additionalText()->SetValue(" ,;\n");
+        sharePress(dialog->FindWindow(wxID_OK));
+        stayed = dialog->IsModal();
+        boxesWhileOpen = answerer_.boxes().size();
+        dialog->groupList()->SetSelection(0);
+        sharePress(dialog->FindWindow(wxID_OK));
+    });
+    PeerShareChoice choice;
+    ASSERT_TRUE(vantorel::markuptools::choosePeerShare(choice));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxesWhileOpen, 1u);
+    EXPECT_NE(answerer_.boxes()[0].text.find("Additional Recipients"), std::string::npos) << answerer_.boxes()[0].text;
+    EXPECT_NE(answerer_.boxes()[0].parent, nullptr);
+    EXPECT_EQ(answerer_.boxes().size(), 1u);
+    EXPECT_EQ(markuptools_test::describeRecipients(choice.groups),
+              (std::vector<std::string>{"default: Ann <ann@example.org>"}));
+}
+
 TEST(SplitRecipientList, EverySeparatorSplitsAndEmptyPiecesGo) {
     using vantorel::markuptools::splitRecipientList;
     const auto strings = [](const std::vector<String>& addresses) {

@@ -65,7 +65,8 @@ TEST_F(ShellWindowsFit, EachWindowLiesOnTheScreenAtItsContentsSize) {
          [this]() -> wxTopLevelWindow* {
              plugin::showFilePropertiesDialog();
              return plugin::filePropertiesDialogFor(host::avDocGetPDDoc(view_));
-         }},
+         },
+         true},
         {"Mini display",
          [this]() -> wxTopLevelWindow* {
              return controller() && !controller()->entries().empty() ? controller()->entries()[0].holder->window

@@ -1,11 +1,14 @@
 #include "plugin/tests/support/WindowFit.h"
 
+#include "guikit/DefaultButton.h"
 #include "host/GtkWindows.h"
 #include "libacro/WindowHelpers.h"
 #include "plugin/tests/support/WxTestSession.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
@@ -54,6 +57,55 @@ void expectFitsScreen(wxTopLevelWindow& window, const std::string& what) {
     EXPECT_GE(shown.height, minimum.y) << what << ": lower than its minimum size";
 }
 
+namespace {
+
+// The first control among the window's descendants that the test accepts
+// and that would hand Return to the default button; null when none.
+wxWindow* firstControl(wxWindow& window, wxTopLevelWindow& top, bool (*accepts)(const wxWindow&)) {
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (accepts(*child) && child->CanAcceptFocus() && guikit::returnGoesToDefault(child, top))
+            return child;
+        if (wxWindow* inner = firstControl(*child, top, accepts))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Where Return is pressed: a check box (which would take the key for
+// itself), else any control that leaves it to the default button.
+wxWindow* keyFocus(wxTopLevelWindow& window) {
+    if (wxWindow* box = firstControl(window, window, [](const wxWindow& w) { return dynamic_cast<const wxCheckBox*>(&w) != nullptr; }))
+        return box;
+    return firstControl(window, window, [](const wxWindow& w) { return dynamic_cast<const wxControl*>(&w) != nullptr; });
+}
+
+} // namespace
+
+void expectReturnPressesDefault(wxTopLevelWindow& window, const std::string& what) {
+    wxButton* button = guikit::defaultButtonOf(window);
+    ASSERT_NE(button, nullptr) << what << " has no default button";
+    bool pressed = false;
+    const auto catchClick = [&pressed](wxCommandEvent&) { pressed = true; };
+    button->Bind(wxEVT_BUTTON, catchClick);
+    // A window whose every control takes Return itself (buttons, text
+    // boxes) has only the default to show.
+    wxWindow* focus = keyFocus(window);
+    wxKeyEvent returnKey(wxEVT_CHAR_HOOK);
+    returnKey.m_keyCode = WXK_RETURN;
+    returnKey.SetEventObject(focus);
+    if (focus)
+        window.ProcessWindowEvent(returnKey);
+    button->Unbind(wxEVT_BUTTON, catchClick);
+    if (!focus)
+        return;
+    EXPECT_FALSE(returnKey.GetSkipped()) << what << ": Return left to " << focus->GetClassInfo()->GetClassName();
+    if (button->IsEnabled()) {
+        EXPECT_TRUE(pressed) << what << ": Return did not press \"" << button->GetLabel().utf8_string() << "\"";
+    }
+}
+
 void expectModalFitsScreen(const std::string& what, const std::function<void()>& open,
                            const std::function<void(wxTopLevelWindow&)>& inspect) {
     // Kept by the question, which outlives a run that showed nothing.
@@ -61,6 +113,7 @@ void expectModalFitsScreen(const std::string& what, const std::function<void()>&
     whenModalDialogShown([shown, what, inspect](wxDialog& dialog) {
         *shown = true;
         expectFitsScreen(dialog, what);
+        expectReturnPressesDefault(dialog, what);
         if (inspect)
             inspect(dialog);
         dialog.EndModal(wxID_CANCEL);
@@ -76,6 +129,8 @@ void expectEachFitsScreen(const std::vector<WindowOpening>& windows, const std::
         EXPECT_NE(window, nullptr) << row.name << " did not open";
         if (window)
             expectFitsScreen(*window, row.name);
+        if (window && row.answersReturn)
+            expectReturnPressesDefault(*window, row.name);
         if (afterEach)
             afterEach();
     }

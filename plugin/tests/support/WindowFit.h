@@ -21,17 +21,27 @@ namespace vantorel::testing {
 // Checks the shown window; `what` names it in failures.
 void expectFitsScreen(wxTopLevelWindow& window, const std::string& what);
 
+// Checks that the window has a default button (guikit::useDefaultButton)
+// that Return presses with the focus on a check box of the window (else on
+// another control that has no use of its own for Return): the button's
+// click is caught before it does its work. A disabled default must still
+// take the key.
+void expectReturnPressesDefault(wxTopLevelWindow& window, const std::string& what);
+
 // Runs `open`, which runs one modal dialog (through libacro::runModalDialog);
-// the dialog is checked as expectFitsScreen does, `inspect` (when given)
-// looks at it, and it is cancelled. Fails when no dialog showed.
+// the dialog is checked as expectFitsScreen and expectReturnPressesDefault
+// do, `inspect` (when given) looks at it, and it is cancelled. Fails when no
+// dialog showed.
 void expectModalFitsScreen(const std::string& what, const std::function<void()>& open,
                            const std::function<void(wxTopLevelWindow&)>& inspect = {});
 
 // One window of a table: its name and what opens it, returning the shown
-// window (modeless); null fails the row.
+// window (modeless); null fails the row. A window that answers with OK
+// (a dialog shown modeless) is also checked by expectReturnPressesDefault.
 struct WindowOpening {
     std::string name;
     std::function<wxTopLevelWindow*()> open;
+    bool answersReturn = false;
 };
 
 // One modal dialog of a table: its name, what runs it, and what looks at it

@@ -210,11 +210,13 @@ TEST_F(GeoInfoMenuTest, WebMapFailuresTellTheUser) {
     // The desktop refuses the address.
     opener.setStandingAnswer(false);
     rightClickChoosing(view, 150, 150, "Google Map it!");
-    EXPECT_EQ(opener.opened().size(), 1u);
+    ASSERT_EQ(opener.opened().size(), 1u);
+    // The box shows the address, which the person can open by other means.
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{
                               "There was no geographic context.",
                               "In order for the Google Map It! feature to operate, you must uncheck Enable Protected "
-                              "Mode on startup on the Security (Enhanced) tab of the General Preferences dialog.",
+                              "Mode on startup on the Security (Enhanced) tab of the General Preferences dialog.\n\n"
+                              "The desktop could not open:\n" + opener.opened()[0],
                           }));
 }
 

@@ -508,6 +508,18 @@ TEST_F(IdentifyWindowTest, ChosenHitShowsItsAttributes) {
     window.openLinkOfRow(3);
     window.openLinkOfRow(7);
     EXPECT_EQ(opener.opened().size(), 1u);
+
+    // A web address the desktop does not open (no browser) is shown in a box.
+    platform::RecordingAnswerer answerer;
+    const platform::ScopedAnswerer answering(answerer);
+    opener.queueAnswer(false);
+    window.showFields({IdentifyGridRow("fid", "1"), IdentifyGridRow("geom", ""),
+                       IdentifyGridRow("a", "https://example.invalid/a b")});
+    window.openLinkOfRow(2);
+    EXPECT_EQ(opener.opened().size(), 2u);
+    ASSERT_EQ(answerer.boxes().size(), 1u);
+    EXPECT_NE(answerer.boxes()[0].text.find("\nhttps://example.invalid/a b"), std::string::npos)
+        << answerer.boxes()[0].text;
 }
 
 // Activating a hit centres the view on the centroid ogrinfo computes and
