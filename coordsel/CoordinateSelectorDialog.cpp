@@ -41,6 +41,10 @@ constexpr double kMaximumHeightShare = 0.95;
 constexpr double kScrolledWidthAllowance = 1.05;
 // Room under the scrolled area for the row of OK and Cancel.
 constexpr double kButtonRowAllowance = 2.5;
+// Once the window has its size, the scrolled area may shrink to this height
+// (or its content's, when lower) before the row of OK and Cancel would be
+// cut.
+constexpr int kShrunkScrolledHeight = 120;
 // The blanks that give every parameter label the same width before its
 // text is known (the labels do not resize themselves).
 constexpr int kParameterLabelBlanks = 24;
@@ -100,6 +104,7 @@ CoordinateSelectorDialog::CoordinateSelectorDialog(wxWindow* parent, bool allow3
     sizeScrolledArea();
     Layout();
     Fit();
+    letScrolledAreaShrink();
     CentreOnParent();
 }
 
@@ -438,6 +443,16 @@ void CoordinateSelectorDialog::sizeScrolledArea() {
     scrolledArea->SetScrollRate(kScrollStep, kScrollStep);
 }
 
+// The window has been fitted to the scrolled area's full height. A window
+// given less height than that (a window manager's frame taken from it, or
+// its decorations not yet known when it was sized) gives the shortfall to
+// the scrolled area, which scrolls, rather than cutting the row of OK and
+// Cancel off its bottom.
+void CoordinateSelectorDialog::letScrolledAreaShrink() {
+    const wxSize fitted = scrolledArea->GetMinSize();
+    scrolledArea->SetMinSize(wxSize(fitted.GetWidth(), std::min(fitted.GetHeight(), kShrunkScrolledHeight)));
+}
+
 void CoordinateSelectorDialog::RefitPages() {
     // The pages' and the notebook's best sizes are cached: rows shown or
     // hidden since do not reach them otherwise.
@@ -452,6 +467,7 @@ void CoordinateSelectorDialog::RefitPages() {
     sizeScrolledArea();
     Layout();
     Fit();
+    letScrolledAreaShrink();
 }
 
 void CoordinateSelectorDialog::writePreview(const wxString& text) {

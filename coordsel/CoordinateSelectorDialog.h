@@ -108,6 +108,9 @@ private:
     void connectHandlers();
     void setNumericValidators();
     void sizeScrolledArea();
+    // After a fit: the scrolled area's minimum height lowered, so that a
+    // shorter window scrolls the pages and keeps OK and Cancel.
+    void letScrolledAreaShrink();
     // The next control's identifier: the n-th control of every dialog gets
     // the n-th of a list of wxNewId identifiers taken once per process.
     wxWindowID nextControlId();

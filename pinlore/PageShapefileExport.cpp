@@ -471,10 +471,13 @@ void exportFrontPageMarkups(host::AVDoc front) {
         showTranslatedMessage("There are no Pinlores to export on this page.");
         return;
     }
+    // The proposed name carries the manifest's own extension: the dialog
+    // filters "*.shm", and a name under another extension would hide what
+    // it lists and save a manifest under a misleading name.
     const std::string name = documentFileName(host::avDocGetPDDoc(front));
     const std::size_t dot = name.rfind('.');
     std::string path;
-    if (chooseManifestPath((dot == std::string::npos ? name : name.substr(0, dot)) + ".zip", path))
+    if (chooseManifestPath((dot == std::string::npos ? name : name.substr(0, dot)) + ".shm", path))
         exportPageMarkups(path, page, front);
 }
 

@@ -76,7 +76,7 @@ int exportPageMarkups(const std::string& path, host::PDPage page, host::AVDoc vi
 
 // The "PDFS:Export" command for the front view: checks that its current
 // page holds an exportable markup (else a message), proposes the
-// document's name with ".zip", asks for the manifest path and exports.
+// document's name with ".shm", asks for the manifest path and exports.
 void exportFrontPageMarkups(host::AVDoc front);
 
 } // namespace vantorel::pinlore

@@ -143,6 +143,14 @@ void showCurrentDirection(geoMeasureDlg& window, const CursorLocation& location)
         window.clearMagneticBearings();
 }
 
+// The total of the segments through the first `placed` vertices (none for
+// one vertex), without the rubber band.
+void showPlacedTotal(geoMeasureDlg& window, int placed, const MeasureUnits& units) {
+    const int last = placed - 1;
+    const double total = last < 1 ? 0 : sumSegmentLengths(measureState().located.data(), 0, last);
+    window.setTotal(measuredInUnit(total, units.length, Unit::meter()));
+}
+
 // The last fixed segment into Previous Segment, the fixed segments' total
 // into the total of a length.
 void showPreviousSegment(geoMeasureDlg& window, const CursorLocation& location, const MeasureUnits& units) {
@@ -164,10 +172,8 @@ void showPreviousSegment(geoMeasureDlg& window, const CursorLocation& location, 
     }
     const double length = sumSegmentLengths(state.located.data(), last - 1, last);
     window.setPreviousLength(measuredInUnit(length, units.length, Unit::meter()));
-    if (state.mode == kMeasureLength) {
-        const double total = last < 1 ? 0 : sumSegmentLengths(state.located.data(), 0, last);
-        window.setTotal(measuredInUnit(total, units.length, Unit::meter()));
-    }
+    if (state.mode == kMeasureLength)
+        showPlacedTotal(window, state.count, units);
 }
 
 void refreshMeasureWindow(geoMeasureDlg& window) {
@@ -305,13 +311,26 @@ void geoMeasureCancelHook() {
     // The band follows no pointer any more; the segments stay.
     if (rubberBandShown() && state.measureAVDoc && host::avDocIsOpen(state.measureAVDoc))
         eraseRubberBand(host::avDocGetPageView(state.measureAVDoc));
+    // A finished measurement stays as it is shown, drawn and convertible
+    // while another tool is used; one still being drawn ends here, as does
+    // one in a 3-D view, whose lines go with the stop.
+    const bool finished = !state.measuring && state.count > 1 && !state.is3dMeasurement;
+    const bool drawing = state.measuring && state.count > 0;
+    const int placed = state.count;
     stopGeoMeasure();
-    // The stop drops the vertices and the rubber band: the window, which
-    // stays, has nothing left to convert and no current segment.
-    if (geoMeasureDlg* window = measureWindowOf(measuredGeoDocOfAVDoc(state.measureAVDoc))) {
+    geoMeasureDlg* window = measureWindowOf(measuredGeoDocOfAVDoc(state.measureAVDoc));
+    if (finished) {
+        state.count = placed;
+    } else if (window) {
+        // The stop drops the vertices: nothing is left to convert.
         window->disableConvertLink();
-        window->clearCurrentSegment();
+        // A length's total counted the rubber band, which is gone: the
+        // total is that of the segments placed.
+        if (drawing && state.mode == kMeasureLength)
+            showPlacedTotal(*window, placed, labelMeasureUnits(*window));
     }
+    if (window)
+        window->clearCurrentSegment();
 }
 
 bool geoMeasureMouseMoveHook(host::AVPageView view, CursorLocation& location, void*) {

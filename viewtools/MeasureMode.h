@@ -126,8 +126,11 @@ void startGeoMeasure(int mode);
 void stopGeoMeasure();
 
 // The hooks, called by the shell's page-view and 3-D procedures. Cancelling
-// erases the rubber band, stops the mode (stopGeoMeasure) and disables the
-// measure window's convert link, as the vertices went with the stop.
+// (Escape, or another tool chosen) erases the rubber band and stops the mode
+// (stopGeoMeasure). A finished measurement keeps its vertices: it stays
+// drawn and the measure window's convert link still converts it. One still
+// being drawn loses them: the link is disabled and a length's total drops
+// the rubber band (the placed segments' total).
 void geoMeasureCancelHook();
 bool geoMeasureMouseMoveHook(host::AVPageView view, libacro::CursorLocation& location, void* data);
 bool geoMeasureClickHook(host::AVPageView view, libacro::CursorLocation& location, std::uint32_t flags,

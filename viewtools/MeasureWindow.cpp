@@ -2,6 +2,7 @@
 
 #include "geokit/CoordText.h"
 #include "geokit/GeoDoc.h"
+#include "guikit/DialogLayout.h"
 #include "guikit/LabelWrap.h"
 #include "guikit/MessageBoxes.h"
 #include "guikit/WxText.h"
@@ -15,6 +16,7 @@
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/notification/PluginNotifications.h"
+#include "viewtools/MeasureGeometry.h"
 #include "viewtools/MeasureMarkup.h"
 #include "viewtools/MeasureMode.h"
 
@@ -54,6 +56,9 @@ const wxWindowID kConvertLinkId = wxNewId();
 
 constexpr int kMeasureLabelWrap = 480;
 constexpr int kMeasureBorder = 1;
+// The boxes keep this much room from the window's edges and each other,
+// and their rows from the boxes' frames: the values never touch an edge.
+constexpr int kMeasureMargin = guikit::kDialogItemBorder;
 const wxSize kTotalLabelSize(83, 21);
 // A field too narrow for its text grows by the excess and this much more.
 constexpr int kFieldGrowthMargin = 20;
@@ -100,6 +105,20 @@ bool isMeasurePerimeterRow(MeasureField which) {
     return which == MeasureField::Perimeter || which == MeasureField::PreviousPerimeter;
 }
 
+bool isMeasureTotalRow(MeasureField which) {
+    return which == MeasureField::Total || which == MeasureField::PreviousTotal;
+}
+
+bool isMeasureLengthRow(MeasureField which) {
+    return isMeasurePerimeterRow(which) || which == MeasureField::CurrentLength ||
+           which == MeasureField::PreviousLength;
+}
+
+bool isMeasureDirectionRow(MeasureField which) {
+    return which == MeasureField::CurrentAzimuth || which == MeasureField::CurrentMagneticBearing ||
+           which == MeasureField::PreviousAzimuth || which == MeasureField::PreviousMagneticBearing;
+}
+
 // The host calls drawing procedures with the update rectangle, which the
 // measure drawing does not need.
 void measureDrawProc(host::AVPageView view, const host::AVDevRect&, void* data) { drawMeasureOnPageView(view, data); }
@@ -120,6 +139,9 @@ geoMeasureDlg::geoMeasureDlg(wxWindow* parent, geokit::GeoDoc* document, bool ar
               "geoMeasureDlg"),
       area_(area), adoptedParent_(parent) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    // The units the mode will show; the fields start at zero in them.
+    setUnitLabels(wxString::FromUTF8(measureLengthUnit().abbreviation().c_str()),
+                  wxString::FromUTF8(UserPreferences::instance().getAreaUnit().abbreviation().c_str()));
     buildControls();
     GetSizer()->SetSizeHints(this);
     Bind(wxEVT_CLOSE_WINDOW, &geoMeasureDlg::OnClose, this);
@@ -153,9 +175,12 @@ geoMeasureDlg::~geoMeasureDlg() {
 }
 
 void geoMeasureDlg::buildControls() {
-    auto* column = new wxFlexGridSizer(0, 1, 0, 0);
-    column->AddGrowableCol(0);
-    const int boxFlags = wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL;
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    // Each box keeps off the window's sides and the box above it (the
+    // window's top edge for the first, and its bottom edge for the last).
+    const int boxFlags = wxLEFT | wxRIGHT | wxTOP | wxEXPAND;
+    // The rows inside a box keep off its frame's sides and bottom.
+    const int rowsFlags = wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM;
 
     auto* totalsBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Totals"));
     auto* totalsColumn = new wxBoxSizer(wxVERTICAL);
@@ -168,21 +193,23 @@ void geoMeasureDlg::buildControls() {
         convertLink_->Bind(wxEVT_HYPERLINK, &geoMeasureDlg::OnConvertToMarkup, this);
         totalsColumn->Add(convertLink_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kMeasureBorder);
     }
-    totalsBox->Add(totalsColumn, 1, wxEXPAND, 0);
-    column->Add(totalsBox, 1, boxFlags, kMeasureBorder);
+    totalsBox->Add(totalsColumn, 1, rowsFlags, kMeasureMargin);
+    column->Add(totalsBox, 0, boxFlags, kMeasureMargin);
 
     auto* currentBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Current Segment"));
-    currentBox->Add(buildRows(currentBox->GetStaticBox(), MeasureField::CurrentLength, 6), 1, wxEXPAND, 0);
-    column->Add(currentBox, 1, boxFlags, kMeasureBorder);
+    currentBox->Add(buildRows(currentBox->GetStaticBox(), MeasureField::CurrentLength, 6), 1, rowsFlags,
+                    kMeasureMargin);
+    column->Add(currentBox, 0, boxFlags, kMeasureMargin);
 
     auto* previousBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Previous Segment"));
-    previousBox->Add(buildRows(previousBox->GetStaticBox(), MeasureField::PreviousLength, 6), 1, wxEXPAND, 0);
-    column->Add(previousBox, 1, boxFlags, kMeasureBorder);
+    previousBox->Add(buildRows(previousBox->GetStaticBox(), MeasureField::PreviousLength, 6), 1, rowsFlags,
+                     kMeasureMargin);
+    column->Add(previousBox, 0, boxFlags, kMeasureMargin);
 
     auto* previousTotalsBox = new wxStaticBoxSizer(wxHORIZONTAL, this, translatedText("Previous Totals"));
-    previousTotalsBox->Add(buildRows(previousTotalsBox->GetStaticBox(), MeasureField::PreviousTotal, 3), 1, wxEXPAND,
-                           0);
-    column->Add(previousTotalsBox, 1, boxFlags, kMeasureBorder);
+    previousTotalsBox->Add(buildRows(previousTotalsBox->GetStaticBox(), MeasureField::PreviousTotal, 3), 1,
+                           rowsFlags, kMeasureMargin);
+    column->Add(previousTotalsBox, 0, boxFlags | wxBOTTOM, kMeasureMargin);
     SetSizer(column);
 }
 
@@ -225,7 +252,8 @@ wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int
                                                 rowLabel(which), wxDefaultPosition,
                                                 totalRow ? kTotalLabelSize : wxDefaultSize, wxALIGN_RIGHT,
                                                 wxString(kMeasureFieldNames[index]) + "Label");
-        auto* field = new wxTextCtrl(box, ownIds ? kMeasureFieldIds[index] : wxID_ANY, "0", wxDefaultPosition,
+        auto* field = new wxTextCtrl(box, ownIds ? kMeasureFieldIds[index] : wxID_ANY, initialText(which),
+                                     wxDefaultPosition,
                                      wxDefaultSize, wxTE_READONLY | wxTE_RIGHT | wxBORDER_NONE, wxDefaultValidator,
                                      kMeasureFieldNames[index]);
         field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
@@ -238,6 +266,19 @@ wxFlexGridSizer* geoMeasureDlg::buildRows(wxWindow* box, MeasureField first, int
         }
     }
     return grid;
+}
+
+// Zero as the mode shows values: totals and lengths with two decimals and
+// their unit, directions in the preferences' format (as "Previous Totals"
+// shows until a measurement moves there).
+wxString geoMeasureDlg::initialText(MeasureField which) const {
+    if (isMeasureTotalRow(which))
+        return twoDecimals(0) + " " + (area_ ? areaLabel_ : lengthLabel_);
+    if (isMeasureLengthRow(which))
+        return twoDecimals(0) + " " + lengthLabel_;
+    if (isMeasureDirectionRow(which))
+        return plugin::formatAzimuth(UserPreferences::instance(), 0);
+    return "0";
 }
 
 void geoMeasureDlg::placeWindow(geokit::GeoDoc* document) {

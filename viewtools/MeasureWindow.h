@@ -5,7 +5,9 @@
 // "Current Segment" and "Previous Segment" (length, azimuth, magnetic
 // bearing, rise, run, angle of elevation) and "Previous Totals". Rise, run,
 // angle and elevation change are laid out but always hidden; a length
-// window hides the perimeter rows too. Fields start at "0".
+// window hides the perimeter rows too. Fields start at zero in their
+// format ("0.00 m", the preferences' azimuth format). The boxes and their
+// rows keep a margin from every edge.
 //
 // One window per measured document, kept in the geo document's property
 // map under plotwise::notification::kMeasureDialogKey ("geomeasure_dialog")
@@ -104,6 +106,8 @@ private:
     // A two-column grid of rows of labels and fields, from the field first on.
     wxFlexGridSizer* buildRows(wxWindow* box, MeasureField first, int rows);
     wxString rowLabel(MeasureField which) const;
+    // A field's text before the mode writes it: zero in the field's format.
+    wxString initialText(MeasureField which) const;
     // At the remembered offset from the document's window, else 100 pixels
     // right of and below its corner.
     void placeWindow(geokit::GeoDoc* document);

@@ -374,7 +374,8 @@ TEST_F(PageShapefileExportTest, ExportCommandAsksForTheManifestOfAPageWithMarkup
     pl::markupButtonExecute(&kind);  // cancelled: nothing written
     ASSERT_EQ(answerer_.requests.size(), 1u);
     EXPECT_EQ(answerer_.requests[0].kind, platform::FileDialogKind::Save);
-    EXPECT_EQ(answerer_.requests[0].fileName, "map.zip");
+    // The proposed name is a manifest's, under the dialog's only filter.
+    EXPECT_EQ(answerer_.requests[0].fileName, "map.shm");
     EXPECT_EQ(answerer_.requests[0].filter, "Shapefile Manifest (*.shm)|*.shm");
     answerer_.chosen = out_.pathOf("chosen.shm");
     pl::markupButtonExecute(&kind);

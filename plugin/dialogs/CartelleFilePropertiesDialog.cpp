@@ -74,6 +74,23 @@ wxString formatPoint(const yanal::Point& point) {
 // The ids of the dialog's controls.
 enum { kTreeId = wxID_HIGHEST + 1 };
 
+// "Map Frame" and the position (from 1), then the map frame's name when it
+// has one: the description given when it was georegistered, which every
+// encoding keeps, tells the page's map frames apart.
+wxString mapframeNodeLabel(const geokit::Mapframe& mapframe, uint32_t position) {
+    wxString label = wxString::Format("%s %d", wxGetTranslation("Map Frame"), int(position) + 1);
+    if (!mapframe.name().isEmpty())
+        label += ": " + guikit::wxFromString(mapframe.name());
+    return label;
+}
+
+// The producing program's description of the map frame when it gave one,
+// else the map frame's name: what its georegistration was described as.
+toolkit::String mapframeDescription(const geokit::Mapframe& mapframe) {
+    const toolkit::String& produced = mapframe.type().producer.text1;
+    return produced.isEmpty() ? mapframe.name() : produced;
+}
+
 } // namespace
 
 wxString formatPropertiesMatrix(const yanal::Transform& m) {
@@ -226,9 +243,9 @@ void CartelleFilePropertiesDialog::fillTree() {
             tree_->AppendItem(root, wxString::Format("%s %d", wxGetTranslation("Page"), int(index) + 1), -1, -1,
                               new PageItemData(index));
         for (uint32_t position = 0; position < page->mapframeCount(); ++position) {
-            tree_->AppendItem(pageItem,
-                              wxString::Format("%s %d", wxGetTranslation("Map Frame"), int(position) + 1), -1, -1,
-                              new MapframeItemData(page->mapframe(position).uuid()));
+            const geokit::Mapframe& mapframe = page->mapframe(position);
+            tree_->AppendItem(pageItem, mapframeNodeLabel(mapframe, position), -1, -1,
+                              new MapframeItemData(mapframe.uuid()));
         }
     }
     tree_->ExpandAll();
@@ -288,8 +305,7 @@ void CartelleFilePropertiesDialog::showMapframeRows(const geokit::Mapframe& mapf
     addRow("Coordinate Transformation Matrix", formatPropertiesMatrix(mapframe.pageToWorldTransform()), false);
     addRow("Creator", guikit::wxFromString(type.creatorName), true);
     addRow("Display Coordinate System", guikit::wxFromString(mapframe.displayCoordSysText()), true);
-    // The producing program's first free text describes the encoding.
-    addRow("Description", guikit::wxFromString(type.producer.text1), true);
+    addRow("Description", guikit::wxFromString(mapframeDescription(mapframe)), true);
     addRow("Format", guikit::wxFromString(type.encoding), false);
     addRow("Geo Registration/PDF", formatPropertiesPointList(mapframe.pagePoints()), false);
     addRow("Geo Registration/Geographic", formatPropertiesPointList(mapframe.worldPoints()), false);

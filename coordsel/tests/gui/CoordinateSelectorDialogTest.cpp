@@ -430,4 +430,25 @@ TEST_F(CoordinateSelector, ShowsItsPagesWholeWithinTheScreenWhateverTheParent) {
     }
 }
 
+// A window given less height than it asked for (a window manager's frame
+// taken from it when the decorations were not known yet at its first
+// showing) scrolls its pages and keeps the row of OK and Cancel whole,
+// also after a refit.
+TEST_F(CoordinateSelector, AShorterWindowScrollsItsPagesAndKeepsOkAndCancel) {
+    CoordinateSelectorDialog& d = open();
+    d.Show();
+    for (const bool refitted : {false, true}) {
+        if (refitted)
+            d.SetCoordinateSystem("", wxString::FromUTF8(gdalWkt1("EPSG:32633")));
+        const wxSize fitted = d.GetClientSize();
+        d.SetClientSize(fitted.GetWidth(), fitted.GetHeight() - 25);
+        d.Layout();
+        const int bottom = d.GetClientSize().GetHeight();
+        for (wxButton* button : {d.OkButton, d.CancelButton, d.CoordSysSaveButton})
+            EXPECT_LE(button->GetRect().GetBottom(), bottom) << button->GetLabel() << " " << refitted;
+        EXPECT_GT(d.scrolledArea->GetVirtualSize().GetHeight(), d.scrolledArea->GetClientSize().GetHeight())
+            << "the pages scroll " << refitted;
+    }
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "host/FileSys.h"
 #include "host/PDDoc.h"
 #include "testsupport/Command.h"
+#include "testsupport/QpdfJson.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,20 @@ void checkSavedCopy(const std::string& path, const SampleGeoreference& sample, P
                        std::fabs(saved.pixelY - sample.pixelY) < kMetres / 1000 && saved.height == sample.height);
 }
 
+// The saved map opened again: the properties window names the map frame by
+// the description the georegistration gave it ("My Map Frame", the
+// window's default).
+void checkDescriptionKept(const Session& session, const std::string& map, Problems& problems) {
+    const std::string listing = runHostScript(session, "reopen.hostrun",
+                                              "open $SCRIPT_DIR/" + map +
+                                                  "\n"
+                                                  "menu PXRW:GeoProperties\n"
+                                                  "show windows\n",
+                                              problems);
+    problems.check("the description is kept in " + map + "\n" + listing,
+                   listing.find("item \"    Map Frame 1: My Map Frame\"") != std::string::npos);
+}
+
 TEST(GeoRegistrationHostrun, APlainPageGeoregisteredFromTheMenuReadsAsTheSampleMap) {
     inChild([](Problems& problems) {
         const Session session(World(), problems);
@@ -242,6 +257,32 @@ TEST(GeoRegistrationHostrun, APlainPageGeoregisteredFromTheMenuReadsAsTheSampleM
                            displayTexts(registered, i), expected);
         }
         checkSavedCopy(session.folder.pathOf("georegistered.pdf"), sample, problems);
+        checkDescriptionKept(session, "georegistered.pdf", problems);
+    });
+}
+
+// Registered in the system's own encoding (compatibility "OGC Preferred",
+// which writes a UTM zone as HYX), saved and opened again: the description
+// is the map frame's name there too.
+TEST(GeoRegistrationHostrun, TheDescriptionIsKeptInTheOwnEncoding) {
+    inChild([](Problems& problems) {
+        const Session session(World(), problems);
+        session.addModule(VANTOREL_TEST_PINLORE_MODULE, "pinlore.api", problems);
+        const vantorel::testing::CommandResult info = runCommand("gdalinfo " + shellQuoted(VANTOREL_SAMPLE_MAP));
+        const SampleGeoreference sample = readGeoreference(info.output, problems);
+        writePlainCopy(session.folder.pathOf("plain.pdf"));
+        problems.check("georegistration format preference written",
+                       vantorel::plugin::writeSetting(vantorel::plugin::kPreferencesKey, "georegistration_format",
+                                                      int32_t(1)));
+        runHostScript(session, "georegister.hostrun",
+                      "open $SCRIPT_DIR/plain.pdf\n" + georegistrationScript(sample) +
+                          "save-as $SCRIPT_DIR/own.pdf\n",
+                      problems);
+        const vantorel::testing::CommandResult described = vantorel::testing::qpdfJsonValue(
+            session.folder.pathOf("own.pdf"), "[text(deref(d)['/Description']) for d in deref(page['/HYXDict'])]");
+        problems.equal("the HYX dictionaries' descriptions\n" + described.output, described.output,
+                       std::string("['My Map Frame']"));
+        checkDescriptionKept(session, "own.pdf", problems);
     });
 }
 

@@ -213,8 +213,9 @@ TEST_F(FilePropertiesDialog, TreeNamesOnlyPagesWithMapFramesAndRowsFollowTheSele
     wxTreeItemIdValue frameCookie;
     const wxTreeItemId first = tree->GetFirstChild(page, frameCookie);
     const wxTreeItemId second = tree->GetNextChild(page, frameCookie);
-    EXPECT_EQ(tree->GetItemText(first), "Map Frame 1");
-    EXPECT_EQ(tree->GetItemText(second), "Map Frame 2");
+    // GDAL names each viewport "Layer".
+    EXPECT_EQ(tree->GetItemText(first), "Map Frame 1: Layer");
+    EXPECT_EQ(tree->GetItemText(second), "Map Frame 2: Layer");
     EXPECT_TRUE(tree->IsExpanded(page));
 
     tree->SelectItem(page);
@@ -275,6 +276,33 @@ TEST_F(FilePropertiesDialog, TreeNamesOnlyPagesWithMapFramesAndRowsFollowTheSele
     tree->SelectItem(root);
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_TRUE(text->IsEmpty());
+}
+
+// A map frame with a name (the description its georegistration was given)
+// shows it beside its number and as its description; one without keeps
+// its number alone.
+TEST_F(FilePropertiesDialog, ANamedMapFrameShowsItsNameAndDescription) {
+    host::AVDoc view = host::driver::open(pdf_);
+    geokit::GeoDoc* doc = libacro::AVDocManager::instance().geoDocFor(host::avDocGetPDDoc(view));
+    doc->page(2)->mapframe(0).setName("");
+    doc->page(2)->mapframe(1).setName("Quarry sheet");
+    libacro::procs::propertiesDialog(nullptr);
+    plugin::CartelleFilePropertiesDialog* dialog = plugin::filePropertiesDialogFor(host::avDocGetPDDoc(view));
+    ASSERT_NE(dialog, nullptr);
+    wxTreeCtrl* tree = dialog->tree();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId page = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    wxTreeItemIdValue frameCookie;
+    const wxTreeItemId first = tree->GetFirstChild(page, frameCookie);
+    const wxTreeItemId second = tree->GetNextChild(page, frameCookie);
+    EXPECT_EQ(tree->GetItemText(first), "Map Frame 1");
+    EXPECT_EQ(tree->GetItemText(second), "Map Frame 2: Quarry sheet");
+    tree->SelectItem(second);
+    wxListCtrl* list = dialog->propertyList();
+    const std::vector<std::string> names = listNames(list);
+    const auto description = std::find(names.begin(), names.end(), "Description");
+    ASSERT_NE(description, names.end());
+    EXPECT_EQ(list->GetItemText(long(description - names.begin()), 1), "Quarry sheet");
 }
 
 // The tree is not filled again while the dialog is open: once pages have

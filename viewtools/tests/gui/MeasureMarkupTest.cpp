@@ -210,15 +210,39 @@ TEST_F(MeasureMarkupTest, HostErrorEndsTheConversion) {
     EXPECT_EQ(storedMarkups(view).size(), 1u);
 }
 
-// Leaving the measure mode drops the vertices: the window stays, its link
-// no longer offers a conversion.
-TEST_F(MeasureMarkupTest, LeavingTheModeWithdrawsTheLink) {
-    const host::AVDoc view = openMeasuring(vt::kMeasureLength);
-    measureThreeVertices(view);
-    EXPECT_TRUE(windowOf(view)->convertLink()->IsEnabled());
-    host::driver::keyDown(view, host::driver::keys::Escape);
-    EXPECT_NE(pressConvert("Measure Length").find("insensitive"), std::string::npos);
-    EXPECT_EQ(annotatedPages(view), std::vector<int>{});
+// Leaving the measure mode (Escape, or another tool chosen, as choosing a
+// stamp does) keeps a finished measurement: the link still converts it.
+// A measurement still being drawn goes with the mode: nothing to convert.
+TEST_F(MeasureMarkupTest, LeavingTheModeKeepsOnlyAFinishedMeasurementConvertible) {
+    static const char otherTool = 0;
+    const std::pair<const char*, void (*)(host::AVDoc)> leavings[] = {
+        {"Escape", [](host::AVDoc view) { host::driver::keyDown(view, host::driver::keys::Escape); }},
+        {"another tool",
+         [](host::AVDoc) {
+             plotwise::notification::ToolHooks other;
+             other.tag = &otherTool;
+             plotwise::notification::activateToolCallbacks(other);
+         }},
+    };
+    for (const auto& [how, leave] : leavings) {
+        SCOPED_TRACE(how);
+        const host::AVDoc view = openMeasuring(vt::kMeasureLength);
+        EXPECT_TRUE(clickAt(view, kClicks[0][0], kClicks[0][1]));
+        EXPECT_TRUE(clickAt(view, kClicks[1][0], kClicks[1][1]));
+        leave(view);
+        EXPECT_NE(pressConvert("Measure Length").find("insensitive"), std::string::npos) << "unfinished";
+
+        vt::measureLengthButtonExecute();
+        host::windowsServeEvents();
+        measureThreeVertices(view);
+        leave(view);
+        EXPECT_FALSE(measureHooksCurrent());
+        ASSERT_EQ(pressConvert("Measure Length"), "pressed");
+        EXPECT_EQ(annotatedPages(view), std::vector<int>{1});
+        EXPECT_EQ(storedMarkups(view).size(), 1u);
+        host::driver::close(view);
+        host::windowsServeEvents();
+    }
 }
 
 // Measured on the first page of one document; when the link is pressed the

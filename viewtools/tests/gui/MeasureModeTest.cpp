@@ -329,6 +329,38 @@ TEST_F(MeasureModeTest, EscapeLeavesTheModeAndKeepsTheWindow) {
     EXPECT_FALSE(host::driver::click(view, 150, 150)) << "clicks go to the host again";
 }
 
+// A length left while its rubber band follows the pointer (Escape, or
+// another tool chosen, as choosing a stamp does) totals the segments placed
+// without the band: nothing for one vertex, the first segment for two.
+TEST_F(MeasureModeTest, ALengthLeftWhileDrawnTotalsItsPlacedSegmentsOnly) {
+    static const char otherTool = 0;
+    const std::pair<const char*, void (*)(host::AVDoc)> leavings[] = {
+        {"Escape", [](host::AVDoc view) { host::driver::keyDown(view, host::driver::keys::Escape); }},
+        {"another tool",
+         [](host::AVDoc) {
+             plotwise::notification::ToolHooks other;
+             other.tag = &otherTool;
+             plotwise::notification::activateToolCallbacks(other);
+         }},
+    };
+    for (const auto& [how, leave] : leavings) {
+        for (const int placed : {1, 2}) {
+            SCOPED_TRACE(std::string(how) + ", vertices " + std::to_string(placed));
+            const host::AVDoc view = openMeasuring(vt::kMeasureLength);
+            EXPECT_TRUE(clickAt(view, 50, 50));
+            if (placed == 2) {
+                EXPECT_TRUE(clickAt(view, 250, 50));
+            }
+            const std::string segment = placed == 2 ? fieldText(view, MeasureField::PreviousLength) : "0.00 m";
+            host::driver::moveCursor(view, 250, 250);
+            ASSERT_NE(fieldText(view, MeasureField::Total), segment) << "the band counts while drawn";
+            leave(view);
+            EXPECT_EQ(fieldText(view, MeasureField::Total), segment);
+            host::driver::close(view);
+        }
+    }
+}
+
 TEST_F(MeasureModeTest, MagneticBearingsAreShownOnlyWhileThePreferenceAsksForThem) {
     for (bool magneticNorth : {true, false}) {
         SCOPED_TRACE(magneticNorth);

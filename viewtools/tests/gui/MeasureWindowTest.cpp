@@ -15,6 +15,7 @@
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "plugin/tests/support/OnScreenMapView.h"
+#include "viewtools/MeasureGeometry.h"
 #include "viewtools/MeasureMode.h"
 #include "viewtools/MeasureWindow.h"
 
@@ -131,7 +132,6 @@ TEST_F(MeasureWindowTest, RowsShownByKind) {
               MeasureField::PreviousElevationAngle, MeasureField::PreviousElevationChange})
             EXPECT_FALSE(window.field(which)->IsShown()) << window.field(which)->GetName();
         EXPECT_TRUE(window.field(MeasureField::Total)->IsShown());
-        EXPECT_EQ(measureText(window.field(MeasureField::Total)), "0");
         const wxWindow* totalLabel = wxWindow::FindWindowByName("measureTotalLabel", &window);
         ASSERT_NE(totalLabel, nullptr);
         EXPECT_EQ(totalLabel->GetLabel(), area ? "Area" : "Length");
@@ -149,6 +149,45 @@ TEST_F(MeasureWindowTest, RowsShownByKind) {
             EXPECT_EQ(std::count(texts.begin(), texts.end(), hidden), 0) << hidden;
         vt::closeGeoMeasureDialog(&window, document());
         EXPECT_EQ(windowOf(view_), nullptr);
+    }
+}
+
+// Before the mode writes them the values read zero in their format, the
+// previous totals as the totals; every value keeps a margin from its box's
+// frame, and every box from the window's edges.
+TEST_F(MeasureWindowTest, ValuesStartAtZeroInTheirFormatWithinMargins) {
+    constexpr int kMargin = 5;
+    const UserPreferences& preferences = UserPreferences::instance();
+    const std::string length = "0.00 " + vt::measureLengthUnit().abbreviation().toStdString();
+    const std::string area = "0.00 " + preferences.getAreaUnit().abbreviation().toStdString();
+    const std::string direction = vantorel::plugin::formatAzimuth(preferences, 0).utf8_string();
+    for (const bool measuresArea : {false, true}) {
+        SCOPED_TRACE(measuresArea ? "area" : "length");
+        auto* window = new geoMeasureDlg(nullptr, document(), measuresArea);
+        window->Show();
+        host::windowsServeEvents();
+        for (const MeasureField which : {MeasureField::Total, MeasureField::PreviousTotal})
+            EXPECT_EQ(measureText(window->field(which)), measuresArea ? area : length);
+        for (const MeasureField which : {MeasureField::Perimeter, MeasureField::PreviousPerimeter,
+                                         MeasureField::CurrentLength, MeasureField::PreviousLength})
+            EXPECT_EQ(measureText(window->field(which)), length);
+        for (const MeasureField which : {MeasureField::CurrentAzimuth, MeasureField::PreviousMagneticBearing})
+            EXPECT_EQ(measureText(window->field(which)), direction);
+
+        const wxRect client(window->GetClientAreaOrigin(), window->GetClientSize());
+        for (int index = 0; index <= int(MeasureField::PreviousElevationChange); ++index) {
+            const wxTextCtrl* field = window->field(MeasureField(index));
+            if (!field->IsShown())
+                continue;
+            const wxWindow* box = field->GetParent();
+            EXPECT_LE(field->GetRect().GetRight(), box->GetSize().GetWidth() - 1 - kMargin) << field->GetName();
+            const wxRect boxRect = box->GetRect();
+            EXPECT_GE(boxRect.GetLeft(), kMargin) << field->GetName();
+            EXPECT_LE(boxRect.GetRight(), client.GetWidth() - 1 - kMargin) << field->GetName();
+            EXPECT_LE(boxRect.GetBottom(), client.GetHeight() - 1 - kMargin) << field->GetName();
+        }
+        vt::closeGeoMeasureDialog(window, document());
+        host::windowsServeEvents();
     }
 }
 
