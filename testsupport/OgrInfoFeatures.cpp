@@ -253,4 +253,16 @@ std::vector<std::pair<double, double>> xyVertices(const WktShape& shape) {
     return vertices;
 }
 
+int ogrFeatureCount(const std::string& path, std::string& output) {
+    const CommandResult read = runCommand("ogrinfo -ro -al -so " + shellQuoted(path) + " 2>&1");
+    output = read.output;
+    if (!read.ok())
+        return -1;
+    int total = 0;
+    for (std::size_t at = output.find("Feature Count: "); at != std::string::npos;
+         at = output.find("Feature Count: ", at + 1))
+        total += std::stoi(output.substr(at + 15));
+    return total;
+}
+
 } // namespace vantorel::testing

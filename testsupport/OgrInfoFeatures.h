@@ -42,6 +42,11 @@ struct OgrInfoListing {
 // several lines are not read whole.
 OgrInfoListing ogrInfoListing(const std::string& path, const OgrInfoOpts& opts = {});
 
+// The features ogrinfo's summary counts in a data source, every layer
+// together ("ogrinfo -ro -al -so"); -1 when it cannot read it. output gets
+// what the tool printed, for a failing test's message.
+int ogrFeatureCount(const std::string& path, std::string& output);
+
 // Its features only: ogrInfoListing(path, opts).features.
 std::vector<OgrInfoFeature> ogrInfoFeatures(const std::string& path, const OgrInfoOpts& opts = {});
 

@@ -8,6 +8,7 @@
 
 #include "markuptools/tests/support/ImportFixtures.h"
 #include "testsupport/Command.h"
+#include "testsupport/OgrInfoFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ using child_scenario::Problems;
 using geo_module_test::Session;
 using geo_module_test::World;
 using vantorel::testing::CommandResult;
+using vantorel::testing::ogrFeatureCount;
 using vantorel::testing::runCommand;
 using vantorel::testing::shellQuoted;
 using vantorel::testing::systemPython;
@@ -32,19 +34,6 @@ std::vector<vantorel::testing::LonLat> threePoints() {
     std::vector<vantorel::testing::LonLat> points = markuptools_test::kTwoPointsOnSampleMap;
     points.emplace_back(15.095183, 48.725986);
     return points;
-}
-
-// The features ogrinfo counts in a data source (every layer).
-int ogrFeatureCount(const std::string& source, std::string& output) {
-    const CommandResult read = runCommand("ogrinfo -ro -al -so " + shellQuoted(source) + " 2>&1");
-    output = read.output;
-    if (!read.ok())
-        return -1;
-    int total = 0;
-    for (size_t at = output.find("Feature Count: "); at != std::string::npos;
-         at = output.find("Feature Count: ", at + 1))
-        total += std::stoi(output.substr(at + 15));
-    return total;
 }
 
 // The number of times part occurs in text.

@@ -7,6 +7,7 @@
 // KML files hold.
 #include "pinlore/tests/HostrunSampleMap.h"
 
+#include "testsupport/OgrInfoFeatures.h"
 #include "testsupport/PersonAtViewer.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,12 @@ using vantorel::testing::runCommand;
 using vantorel::testing::ScreenPicture;
 using vantorel::testing::shellQuoted;
 namespace hr = pinlore_hostrun_test;
+using hr::AntiAliasing;
+using hr::mapPart;
+using vantorel::testing::ogrFeatureCount;
 
-// The sample map (400 x 300 points) fills this much of the view at zoom 1.
-constexpr int MapWidth = 400;
-constexpr int MapHeight = 300;
-// A part of the view painted alone may shade an anti-aliased edge a little
-// unlike the whole view painted at once.
-constexpr int AntiAliasing = 32;
 const std::string Collaboration = "PDFS:AddRovUder-Collaboration flyout";
 const std::string SelectTypes = "Select Annotation Types";
-
-ScreenPicture mapPart(const ScreenPicture& view) { return view.part(0, 0, MapWidth, MapHeight); }
 
 // The map's part of the view once it looks like (or, with like false,
 // unlike) the given picture, within a bounded wait; the last one taken.
@@ -59,20 +55,6 @@ std::string viewerCommand(const Session& session, Problems& problems) {
     const std::string script = session.folder.write("person.hostrun", "open $SCRIPT_DIR/map.pdf\nzoom 1\nshow screen\n");
     return shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " + shellQuoted(session.pluginsFolder) +
            " --language en-US --interactive " + shellQuoted(script);
-}
-
-// The features ogrinfo counts in a file (every layer); -1 when it cannot
-// read it.
-int ogrFeatureCount(const std::string& path, std::string& output) {
-    const CommandResult read = runCommand("ogrinfo -ro -al -so " + shellQuoted(path) + " 2>&1");
-    output = read.output;
-    if (!read.ok())
-        return -1;
-    int total = 0;
-    for (std::size_t at = output.find("Feature Count: "); at != std::string::npos;
-         at = output.find("Feature Count: ", at + 1))
-        total += std::stoi(output.substr(at + 15));
-    return total;
 }
 
 // A Quadrel drawn with the markup toolbar; false when it does not show.

@@ -12,6 +12,7 @@
 #include "host/FileSys.h"
 #include "host/PDDoc.h"
 #include "testsupport/Command.h"
+#include "testsupport/ScreenPicture.h"
 
 #include <unistd.h>
 
@@ -20,6 +21,19 @@
 #include <string>
 
 namespace pinlore_hostrun_test {
+
+// The sample map (400 x 300 points) fills this much of the view at zoom 1;
+// the coordinate displays lie below it.
+constexpr int MapWidth = 400;
+constexpr int MapHeight = 300;
+// A part of the view painted alone may shade an anti-aliased edge a little
+// unlike the whole view painted at once.
+constexpr int AntiAliasing = 32;
+
+// The map's part of a picture of the page view at zoom 1.
+inline vantorel::testing::ScreenPicture mapPart(const vantorel::testing::ScreenPicture& view) {
+    return view.part(0, 0, MapWidth, MapHeight);
+}
 
 // A new indirect annotation of that subtype, the index-th 40 point square
 // from the left (60 points apart).

@@ -25,18 +25,11 @@ using vantorel::testing::PersonAtViewer;
 using vantorel::testing::ScreenPicture;
 using vantorel::testing::shellQuoted;
 namespace hr = pinlore_hostrun_test;
+using hr::AntiAliasing;
+using hr::mapPart;
 
-// The sample map (400 x 300 points) fills this much of the view at zoom 1;
-// the coordinate displays lie below it.
-constexpr int MapWidth = 400;
-constexpr int MapHeight = 300;
-// A part of the view painted alone may shade an anti-aliased edge a little
-// unlike the whole view painted at once.
-constexpr int AntiAliasing = 32;
-
-// The map's part of the page view now, and once it meets the condition
-// (within a bounded wait).
-ScreenPicture mapPart(const ScreenPicture& view) { return view.part(0, 0, MapWidth, MapHeight); }
+// The map's part of the page view once it meets the condition (within a
+// bounded wait).
 ScreenPicture mapWhen(const PersonAtViewer& person, const std::function<bool(const ScreenPicture&)>& condition) {
     return mapPart(person.viewPictureWhen([&](const ScreenPicture& view) { return condition(mapPart(view)); }));
 }
