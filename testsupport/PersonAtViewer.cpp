@@ -2,6 +2,7 @@
 
 #include "testsupport/Command.h"
 
+#include <fstream>
 #include <sstream>
 
 namespace vantorel::testing {
@@ -234,6 +235,12 @@ int PersonAtViewer::close() {
     if (!app.ok() || !xdotool("windowclose " + app.output.substr(0, app.output.find('\n'))))
         return -1;
     return program_.finish();
+}
+
+std::string fileChooserLeakAllowed(const std::string& suppressionsPath) {
+    std::ofstream(suppressionsPath) << "leak:libgtk-3.so\n";
+    return "ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=6 LSAN_OPTIONS=suppressions=" +
+           shellQuoted(suppressionsPath);
 }
 
 } // namespace vantorel::testing

@@ -18,6 +18,16 @@
 
 namespace vantorel::testing {
 
+// The environment settings (NAME=VALUE words for a command line) that let
+// the sanitizer build's viewer end with status 0 after a person used GTK's
+// file chooser: the chooser's folder model now and then loses a string it
+// made (10 to 48 bytes) when it is answered while still listing a folder.
+// GTK has no frame pointers, so a leak is only known as GTK's when the
+// stack is unwound without them, here six frames deep (the leak's GTK
+// frame is the fourth), which costs the session a few seconds. Writes the
+// suppressions file at suppressionsPath.
+std::string fileChooserLeakAllowed(const std::string& suppressionsPath);
+
 class PersonAtViewer {
 public:
     // Starts the command (one program, run in place of the shell, so that

@@ -53,8 +53,11 @@ std::string viewerCommand(const Session& session, Problems& problems) {
     hr::writeSampleMapWith(session.folder.pathOf("map.pdf"), [](host::CosDoc) { return std::vector<host::CosObj>{}; });
     session.folder.write("out/.keep", "");
     const std::string script = session.folder.write("person.hostrun", "open $SCRIPT_DIR/map.pdf\nzoom 1\nshow screen\n");
-    return shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " + shellQuoted(session.pluginsFolder) +
-           " --language en-US --interactive " + shellQuoted(script);
+    // The person answers GTK's file chooser (env runs the viewer in its
+    // own place, keeping the process the windows are found by).
+    const std::string leaksAllowed = vantorel::testing::fileChooserLeakAllowed(session.folder.pathOf("gtk-leaks.supp"));
+    return "env " + leaksAllowed + " " + shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
+           shellQuoted(session.pluginsFolder) + " --language en-US --interactive " + shellQuoted(script);
 }
 
 // A Quadrel drawn with the markup toolbar; false when it does not show.
@@ -94,7 +97,8 @@ bool startExport(PersonAtViewer& person, Problems& problems, const std::string& 
 
 // The box "Export Annotations" shows a label holding the text; OK closes it.
 bool answerExportBox(PersonAtViewer& person, Problems& problems, const std::string& text) {
-    const bool shown = person.waitForWindow("Export Annotations");
+    // The box may first be reported bare, its controls in a later report.
+    const bool shown = person.waitForWindow("Export Annotations") && person.waitForControl("Export Annotations", "label");
     problems.check("the box \"Export Annotations\": " + person.problem(), shown);
     if (!shown)
         return false;

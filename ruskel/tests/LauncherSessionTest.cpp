@@ -10,6 +10,7 @@
 #include "ruskel/tests/support/DesktopUser.h"
 #include "testsupport/Command.h"
 #include "testsupport/PdfAnnotations.h"
+#include "testsupport/PersonAtViewer.h"
 #include "testsupport/TempFolder.h"
 
 #include <gdk/gdk.h>
@@ -98,7 +99,8 @@ public:
     LauncherRun(const DesktopUser& user, const std::string& package)
         : transcriptPath_(user.work("session.txt")), statusPath_(user.work("status.txt")) {
         std::remove(statusPath_.c_str());
-        started_ = user.run("cd " + shellQuoted(user.work("")) + " && export " + fileChooserLeakAllowed(user) + " && (" +
+        const std::string leaksAllowed = vantorel::testing::fileChooserLeakAllowed(user.work("gtk-leaks.supp"));
+        started_ = user.run("cd " + shellQuoted(user.work("")) + " && export " + leaksAllowed + " && (" +
                             shellQuoted(user.bin() + "/ruskel") + " " +
                             shellQuoted(package) + " > " + shellQuoted(transcriptPath_) + " 2>&1; echo $? > " +
                             shellQuoted(statusPath_) + ") > /dev/null 2>&1 &")
@@ -138,19 +140,6 @@ public:
     }
 
 private:
-    // The environment that lets the sanitizer build's viewer end with
-    // status 0 after a person used GTK's file chooser: the chooser's folder
-    // model now and then loses a string it made (10 to 48 bytes) when it is
-    // answered while still listing the folder. GTK has no frame pointers,
-    // so a leak is only known as GTK's when the stack is unwound without
-    // them, here six frames deep (the leak's GTK frame is the fourth),
-    // which costs the session a few seconds.
-    static std::string fileChooserLeakAllowed(const DesktopUser& user) {
-        const std::string suppressions = user.write("gtk-leaks.supp", "leak:libgtk-3.so\n");
-        return "ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=6 LSAN_OPTIONS=suppressions=" +
-               shellQuoted(suppressions);
-    }
-
     std::string transcriptPath_;
     std::string statusPath_;
     bool started_ = false;
