@@ -255,8 +255,13 @@ SessionEnd gtkViewWindowsRunUntilClosed() {
     windowsServeEvents();
     SessionEnd end = SessionEnd::AppWindowClosed;
     for (;;) {
-        if (closeViewsClosedByOthers() && avAppGetDocs().empty()) {
-            end = SessionEnd::LastViewClosed;
+        const bool closedByOthers = closeViewsClosedByOthers();
+        // With no document left the viewer has nothing to show: the
+        // application window has no menus, so nothing could open one again
+        // or quit. The session ends however the last one closed (its
+        // window, the viewer's File > Close, a plug-in).
+        if (avAppGetDocs().empty()) {
+            end = closedByOthers ? SessionEnd::LastViewClosed : SessionEnd::NoDocumentLeft;
             break;
         }
         if (!s.installed || s.appWindowClosed)

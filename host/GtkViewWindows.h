@@ -75,10 +75,14 @@ void gtkViewWindowsSetInputListener(InputListener listener);
 // the module was installed (host/GtkWindows.h, WindowCallbacks::closed).
 bool gtkViewWindowsAppWindowClosed();
 // How gtkViewWindowsRunUntilClosed ended.
-enum class SessionEnd { NoWindows, AppWindowClosed, LastViewClosed };
+// LastViewClosed: the last view's window was closed from outside;
+// NoDocumentLeft: no view is open (closed by the viewer's own command or a
+// plug-in, or none was open at the start).
+enum class SessionEnd { NoWindows, AppWindowClosed, LastViewClosed, NoDocumentLeft };
 // Runs the default GLib loop, blocking, while a person uses the windows:
-// until someone other than the host closes the application window, or
-// closes the window of the last open view. A view whose window is closed
+// until someone other than the host closes the application window, or no
+// view is open any more (the last one's window closed from outside, or the
+// last view closed by File > Close or a plug-in). A view whose window is closed
 // that way is closed (avDocClose, with its notifications) between two
 // iterations of the loop. Before it returns the display's pending events
 // are taken in (windowsServeEvents), so that a window destroyed by another

@@ -42,6 +42,9 @@ public:
     // The output from the hand-over on, where the person's events show.
     std::string sinceHandOver() const { return program_.output().substr(handedOver_); }
 
+    // The viewer's process id, whose windows xdotool finds.
+    int pid() const { return program_.pid(); }
+
     // The page view's size in pixels.
     int viewWidth() const { return view_[2]; }
     int viewHeight() const { return view_[3]; }

@@ -18,6 +18,7 @@
 #include "libacro/CursorLocation.h"
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
+#include "libacro/WindowPlacement.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/CoordinateReadout.h"
@@ -75,7 +76,6 @@ using guikit::kDialogItemBorder;
 const wxSize kSpacerSize(34, 23);
 const wxSize kMenuButtonSize(32, 23);
 // A remembered offset off the primary screen gives way to this one.
-constexpr int kFallbackOffset = 100;
 // The menu opens this far below the menu button.
 constexpr int kMenuGap = 2;
 
@@ -631,18 +631,11 @@ void GeoLocatorDialog::placeWindow() {
     if (!view)
         return;
     // The offset counts from the page view's corner, below the window's
-    // menu bar and toolbars, so that the window never covers them.
-    host::AVDevRect frame{};
-    if (!libacro::hostFrameOfView(view, frame))
-        return;
+    // menu bar and toolbars; the place is kept clear of them and of the
+    // other floating windows.
     const UserPreferences& preferences = UserPreferences::instance();
-    int x = frame.left + preferences.llDisplayLeft;
-    int y = frame.top + preferences.llDisplayTop;
-    if (!placeOnPrimaryScreen(x, y)) {
-        x = frame.left + kFallbackOffset;
-        y = frame.top + kFallbackOffset;
-    }
-    Move(x, y);
+    libacro::placeFloatingWindow(this, view,
+                                 libacro::rememberedOffset(preferences.llDisplayLeft, preferences.llDisplayTop));
 }
 
 void GeoLocatorDialog::storeOffset() {

@@ -16,6 +16,7 @@
 #include "libacro/Marks.h"
 #include "libacro/ViewNavigation.h"
 #include "libacro/WindowHelpers.h"
+#include "libacro/WindowPlacement.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "platform/ShellOpen.h"
 #include "plugin/menus/ParentWindow.h"
@@ -65,7 +66,6 @@ using guikit::kDialogItemBorder;
 constexpr int kIdentifyListHeight = 100;
 constexpr int kCheckBoxSize = 13;
 // A remembered offset that does not fit on the screen gives way to this one.
-constexpr int kIdentifyFallbackOffset = 100;
 // The URLs the window's links carry; the handler acts by them.
 const char* const kAllUrl = "All";
 const char* const kNoneUrl = "None";
@@ -370,14 +370,10 @@ void OpenCartelleDlg::disconnectEvents() {
 
 void OpenCartelleDlg::placeWindow() {
     const auto remembered = identifyPositions().find(windowId_);
-    host::AVDevRect frame{};
-    if (remembered == identifyPositions().end() || !libacro::hostFrameOfView(document_, frame))
-        return;
-    const wxPoint offset = remembered->second;
-    if (libacro::fitsOnScreen(offset.x, offset.y))
-        Move(frame.left + offset.x, frame.top + offset.y);
-    else
-        Move(frame.left + kIdentifyFallbackOffset, frame.top + kIdentifyFallbackOffset);
+    std::optional<libacro::PlacePoint> offset;
+    if (remembered != identifyPositions().end())
+        offset = libacro::PlacePoint{remembered->second.x, remembered->second.y};
+    libacro::placeFloatingWindow(this, document_, offset);
 }
 
 void OpenCartelleDlg::showModeless() {

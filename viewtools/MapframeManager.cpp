@@ -6,6 +6,7 @@
 #include "host/AVTools.h"
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
+#include "libacro/WindowPlacement.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/Events.h"
 #include "plugin/menus/ParentWindow.h"
@@ -55,7 +56,7 @@ MapframeManagerWindow::MapframeManagerWindow()
     panel_->TransferDataToWindow();
     sizer->Fit(this);
     SetClientSize(panel_->GetSize());
-    libacro::placeOverActivePageView(this);
+    libacro::placeFloatingWindow(this, host::AVDoc{});
     events::GUIEventDispatcher::instance().attach(this);
     observing_ = true;
     openWindow = this;

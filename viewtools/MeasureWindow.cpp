@@ -12,6 +12,7 @@
 #include "libacro/HostLookups.h"
 #include "libacro/ViewNavigation.h"
 #include "libacro/WindowHelpers.h"
+#include "libacro/WindowPlacement.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "plugin/ChoiceTable.h"
 #include "plugin/UserPreferences.h"
@@ -63,7 +64,6 @@ const wxSize kTotalLabelSize(83, 21);
 // A field too narrow for its text grows by the excess and this much more.
 constexpr int kFieldGrowthMargin = 20;
 // A remembered offset that does not fit on the screen gives way to this one.
-constexpr int kMeasureFallbackOffset = 100;
 
 // The window names of the fields (for tests and window listings).
 const char* const kMeasureFieldNames[kMeasureFieldCount] = {
@@ -282,17 +282,12 @@ wxString geoMeasureDlg::initialText(MeasureField which) const {
 }
 
 void geoMeasureDlg::placeWindow(geokit::GeoDoc* document) {
-    host::AVDevRect frame{};
-    if (!libacro::hostFrameOfView(measureViewOf(document), frame))
+    const host::AVDoc view = measureViewOf(document);
+    if (!view)
         return;
     const UserPreferences& preferences = UserPreferences::instance();
-    int left = preferences.mtDisplayLeft;
-    int top = preferences.mtDisplayTop;
-    if (!libacro::fitsOnScreen(left, top)) {
-        left = kMeasureFallbackOffset;
-        top = kMeasureFallbackOffset;
-    }
-    Move(frame.left + left, frame.top + top);
+    libacro::placeFloatingWindow(this, view,
+                                 libacro::rememberedOffset(preferences.mtDisplayLeft, preferences.mtDisplayTop));
 }
 
 wxTextCtrl* geoMeasureDlg::field(MeasureField which) const { return fields_[measureFieldIndex(which)]; }

@@ -885,8 +885,8 @@ CommandTable::CommandTable()
                         "window, or with TITLE over the window of that title (as `show windows` lists it), what "
                         "lies over them included (display)"}},
           {kInteractCommand, {&interactCommand, 0, 0, "",
-                        "hand the session to the person at the display until the application window or "
-                        "the last document window is closed"}},
+                        "hand the session to the person at the display until the application window is "
+                        "closed or no document is open (the last one closed by its window or File > Close)"}},
           {"echo", {&echoCommand, 0, Any, "TEXT", "print the text"}},
           {"expect", {&expectCommand, 1, Any, "TEXT",
                       "fail unless the output since the previous expect holds the text"}},

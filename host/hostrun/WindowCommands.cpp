@@ -216,8 +216,8 @@ public:
             throw CommandFailure(error);
     }
     void interact(Transcript& transcript) override {
-        transcript.line("the session is the person's until the application window or the last document window "
-                        "is closed");
+        transcript.line("the session is the person's until the application window is closed or no document "
+                        "is open");
         // Each event is echoed as its command, which stays open until the
         // next event, so that what the plug-ins print while it is
         // dispatched stands beneath it.
@@ -273,8 +273,9 @@ public:
             throw;
         }
         stopListening();
-        transcript.line(end == host::SessionEnd::LastViewClosed ? "the last document window was closed"
-                                                                : "the application window was closed");
+        transcript.line(end == host::SessionEnd::LastViewClosed   ? "the last document window was closed"
+                        : end == host::SessionEnd::NoDocumentLeft ? "no document is open any more"
+                                                                  : "the application window was closed");
     }
     bool interacting() const override { return interacting_; }
     int modalWindowCount() override { return host::countForeignModalWindows(); }

@@ -12,6 +12,7 @@
 #include "libacro/HostLookups.h"
 #include "libacro/ViewNavigation.h"
 #include "libacro/WindowHelpers.h"
+#include "libacro/WindowPlacement.h"
 #include "markuptools/editor/HtmlWindow.h"
 #include "markuptools/filter/PinloreFilter.h"
 #include "pdfgeo/CosHelpers.h"
@@ -148,6 +149,7 @@ PinloreEditor::PinloreEditor(wxWindow* parent, bool editable)
     Bind(wxEVT_TEXT, &PinloreEditor::OnTextChanged, this);
     Bind(wxEVT_SIZE, &PinloreEditor::OnSize, this);
     Bind(wxEVT_LEFT_UP, &PinloreEditor::OnFormLeftUp, this);
+    Bind(wxEVT_CHAR_HOOK, &PinloreEditor::OnCharHook, this);
 
     setEditable(editable_);
     setModified(false);
@@ -455,11 +457,27 @@ void PinloreEditor::OnSize(wxSizeEvent& event) {
     event.Skip();
 }
 
+void PinloreEditor::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() ||
+        (attributeGrid_ && attributeGrid_->IsCellEditControlShown())) {
+        event.Skip();
+        return;
+    }
+    Close();
+}
+
 void PinloreEditor::hideEditor() {
     Hide();
 }
 
 void PinloreEditor::showEditor() {
+    if (!IsShown()) {
+        if (placed_)
+            libacro::keepFloatingWindowClear(this, host::AVDoc{});
+        else
+            libacro::placeFloatingWindow(this, host::AVDoc{});
+        placed_ = true;
+    }
     libacro::showOnScreen(this);
     Raise();
     if (!registeredWindow_ && GetHandle()) {

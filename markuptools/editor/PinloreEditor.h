@@ -214,10 +214,15 @@ private:
     void OnTextChanged(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnFormLeftUp(wxMouseEvent& event);
+    // Escape closes the editor as its close box does (a cell being edited
+    // in the attribute grid takes its Escape first).
+    void OnCharHook(wxKeyEvent& event);
     // Hides the editor; the highlight stays as it was set.
     void hideEditor();
     // Shows and raises the editor, registered in the host's window table so
-    // that scripts reach it by its title.
+    // that scripts reach it by its title; placed beside the viewer the first
+    // time (libacro/WindowPlacement.h), later kept where it was when that is
+    // still clear of the menus and the other floating windows.
     void showEditor();
     // The stored markup the working copy is written into; creates and
     // appends it to the store when the store lacks it (only on the write
@@ -246,6 +251,8 @@ private:
     wxWindow* ownedParent_ = nullptr;
     // The native window registered in the host's window table; null when none.
     void* registeredWindow_ = nullptr;
+    // Whether the editor was placed on screen once.
+    bool placed_ = false;
 
     // ---- General page ------------------------------------------------------
     wxTextCtrl* nameText_ = nullptr;

@@ -5,6 +5,7 @@
 #include "host/AVDoc.h"
 #include "host/AVTools.h"
 #include "libacro/WindowHelpers.h"
+#include "libacro/WindowPlacement.h"
 #include "markuptools/filter/FilterMarkups.h"
 #include "platform/UserIdentity.h"
 #include "plugin/UserPreferences.h"
@@ -164,19 +165,12 @@ void PinloreFilterDialog::buildControls() {
     c.includeModified->Bind(wxEVT_CHECKBOX, &PinloreFilterDialog::onControlChanged, this);
 }
 
-// The stored position is relative to the document window's frame; a point
-// off every screen falls back to wx's default placement.
+// The stored position is relative to the page view's top-left; the place
+// is kept clear of the viewer's bars and the other floating windows.
 void PinloreFilterDialog::placeDialog() {
-    int x = plugin::UserPreferences::positionQvmDisplayLeft().value();
-    int y = plugin::UserPreferences::positionQvmDisplayTop().value();
-    host::AVDevRect frame;
-    if (libacro::hostFrameOfView(documentView_, frame)) {
-        x += frame.left;
-        y += frame.top;
-    }
-    if (x < 0 || y < 0 || !pfdOnScreen(wxPoint(x, y)))
-        return;
-    Move(x, y);
+    libacro::placeFloatingWindow(this, documentView_,
+                                 libacro::rememberedOffset(plugin::UserPreferences::positionQvmDisplayLeft().value(),
+                                                           plugin::UserPreferences::positionQvmDisplayTop().value()));
 }
 
 void PinloreFilterDialog::storePosition() {

@@ -10,13 +10,18 @@
 #include "pinlore/tests/HostrunSampleMap.h"
 
 #include "testsupport/Command.h"
+#include "testsupport/PersonAtViewer.h"
 #include "testsupport/RunningCommand.h"
+#include "testsupport/ScreenPicture.h"
 #include "testsupport/XWindows.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,7 +67,7 @@ std::string windowsText(int pid) {
 }
 
 // The viewer window (the one holding the page view) and the windows
-// floating over it: the process's other shown windows over it that are
+// floating over or beside it: the process's other shown windows that are
 // transient for a window (the application window below it, like the viewer
 // window itself, is transient for none; wx's 1x1 helper window is no window
 // a person sees).
@@ -82,8 +87,7 @@ ViewerWindows viewerWindows(int pid, const vt::ScreenRect& pageView) {
             found.viewer = window, found.viewerRect = rect;
     }
     for (const auto& [window, rect] : shown) {
-        if (window != found.viewer && rect.width > 2 && rect.height > 2 && found.viewerRect.intersects(rect) &&
-            vt::xTransientFor(window) != 0)
+        if (window != found.viewer && rect.width > 2 && rect.height > 2 && vt::xTransientFor(window) != 0)
             found.floating.push_back(window);
     }
     return found;
@@ -185,6 +189,168 @@ TEST(FloatingWindowsHostrun, StayAboveTheViewerAfterAPersonClosesAModal) {
             kill(pid, SIGTERM);
         }
     });
+}
+
+// ---- Where the tool windows come up ------------------------------------------
+
+// Polls up to ten seconds until the condition holds.
+bool within10s(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        if (condition())
+            return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Each floating window is transient for the viewer window and keeps clear
+// of its menu bar and toolbars and of every other floating window.
+void checkClearOfEachOther(Problems& problems, const std::string& when, int pid, const vt::ScreenRect& pageView) {
+    const ViewerWindows windows = viewerWindows(pid, pageView);
+    problems.check(when + ": the viewer window found\n" + windowsText(pid), windows.viewer != 0);
+    const vt::ScreenRect bars{windows.viewerRect.x, windows.viewerRect.y, windows.viewerRect.width,
+                              pageView.y - windows.viewerRect.y};
+    for (std::size_t i = 0; i < windows.floating.size(); ++i) {
+        const unsigned long window = windows.floating[i];
+        const vt::ScreenRect rect = vt::xWindowRect(window);
+        const std::string name = when + ": \"" + vt::xWindowName(window) + "\"";
+        problems.equal(name + " transient for the viewer", vt::xWindowText(vt::xTransientFor(window)),
+                       vt::xWindowText(windows.viewer));
+        problems.check(name + " clear of the menu bar and toolbars\n" + windowsText(pid), !rect.intersects(bars));
+        for (std::size_t j = i + 1; j < windows.floating.size(); ++j)
+            problems.check(name + " clear of \"" + vt::xWindowName(windows.floating[j]) + "\"\n" + windowsText(pid),
+                           !rect.intersects(vt::xWindowRect(windows.floating[j])));
+    }
+}
+
+// A window manager on the test's display, from when it has taken the screen
+// (it names its check window on the root) until the object goes.
+std::unique_ptr<vt::RunningCommand> startOpenbox(Problems& problems) {
+    auto wm = std::make_unique<vt::RunningCommand>("exec openbox --sm-disable");
+    const bool running = within10s([] {
+        return vt::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") != std::string::npos;
+    });
+    problems.check("openbox runs\n" + wm->output(), running);
+    return wm;
+}
+
+// The sample map with one markup annotation at page rectangle 50 50 90 90.
+void writeMapWithMarkup(const std::string& path) {
+    pinlore_hostrun_test::writeSampleMapWith(path, [](host::CosDoc cos) {
+        return std::vector<host::CosObj>{pinlore_hostrun_test::markupAnnot(cos, "alice", 0, 1)};
+    });
+}
+
+// Closes the window as a person does with the keyboard (the window given
+// the keyboard, then Escape) or with a click that far from its bottom
+// right corner, where its Close button is; true once it is no longer shown,
+// and the screen where it stood shows something else.
+struct Inset {
+    int right = 0;
+    int bottom = 0;
+};
+bool closeByHand(Problems& problems, int pid, unsigned long window, const std::string& how, Inset inset = {}) {
+    const vt::ScreenRect rect = vt::xWindowRect(window);
+    const vt::ScreenPicture before = vt::captureScreen(rect.x, rect.y, rect.width, rect.height);
+    const std::string id = std::to_string(window);
+    if (how == "Escape")
+        vt::runCommand("xdotool windowfocus --sync " + id + " key Escape");
+    else
+        vt::runCommand("xdotool mousemove " + std::to_string(rect.x + rect.width - inset.right) + " " +
+                       std::to_string(rect.y + rect.height - inset.bottom) + " click 1");
+    const bool gone = within10s([&] {
+        const std::vector<unsigned long> shown = vt::xVisibleWindowsOf(pid);
+        return std::find(shown.begin(), shown.end(), window) == shown.end();
+    });
+    problems.check("\"" + vt::xWindowName(window) + "\" closed by " + how + "\n" + windowsText(pid), gone);
+    const vt::ScreenPicture after = vt::captureScreenWhen(
+        rect.x, rect.y, rect.width, rect.height, [&](const vt::ScreenPicture& p) { return p.differingPixels(before) > 0; });
+    problems.check("the screen changed where it stood", after.differingPixels(before) > 0);
+    return gone;
+}
+
+// The tool windows as a person opens them one after the other (the markup
+// editor by a click on a markup, the help, Identify, locate and measure
+// windows by their toolbar buttons): each comes up clear of the viewer's
+// menu bar and toolbars and of every window shown, without a window
+// manager and under one; the help and editor windows close with Escape and
+// with their Close (the editor's Cancel) buttons. The page view is small
+// enough for the screen to hold the windows open together beside it.
+void toolWindowsComeUpClear(bool underWindowManager) {
+    inChild([underWindowManager](Problems& problems) {
+        std::unique_ptr<vt::RunningCommand> wm;
+        if (underWindowManager)
+            wm = startOpenbox(problems);
+        const Session session(World(), problems);
+        pinlore_hostrun_test::linkPinlore(session, problems);
+        writeMapWithMarkup(session.folder.pathOf("map.pdf"));
+        const std::string script = session.folder.write("tools.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+                                                                         "tool Hand\n"
+                                                                         "move 70 70\n"
+                                                                         "settle\n"
+                                                                         "show screen\n");
+        vt::PersonAtViewer person(vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
+                                  vt::shellQuoted(session.pluginsFolder) +
+                                  " --language en-US --view-size 800x260 --interactive " + vt::shellQuoted(script));
+        problems.check("handed to the person: " + person.problem(), person.ready());
+        if (!person.ready())
+            return;
+        const int pid = person.pid();
+        const vt::ScreenRect pageView = rectAfter(person.output(), "page view at ");
+        std::istringstream markupAt(vt::restOfLine(person.output(), "  device "));
+        int markupX = 0, markupY = 0;
+        markupAt >> markupX >> markupY;
+        checkClearOfEachOther(problems, "at the start", pid, pageView);
+
+        // Opens a window as a person does and checks where it came up; its
+        // id, or 0 when none came.
+        const auto open = [&](const std::string& what, const std::function<bool()>& ask) {
+            const std::vector<unsigned long> before = viewerWindows(pid, pageView).floating;
+            problems.check(what + " asked for: " + person.problem(), ask());
+            unsigned long opened = 0;
+            within10s([&] {
+                for (unsigned long window : viewerWindows(pid, pageView).floating)
+                    if (std::find(before.begin(), before.end(), window) == before.end())
+                        opened = window;
+                return opened != 0;
+            });
+            problems.check(what + " shown\n" + windowsText(pid), opened != 0);
+            checkClearOfEachOther(problems, "with " + what, pid, pageView);
+            return opened;
+        };
+        const auto clickMarkup = [&] { return person.clickAt(markupX, markupY); };
+        const auto pressHelp = [&] { return person.pressButton("PXRW:KVX_HELP:", "button PXRW:KVX_HELP"); };
+
+        // The editor, then the help book beside it; each closed by Escape,
+        // then opened again and closed by its button.
+        const unsigned long editor = open("the markup editor", clickMarkup);
+        const unsigned long help = open("the help window", pressHelp);
+        if (help && closeByHand(problems, pid, help, "Escape")) {
+            if (const unsigned long again = open("the help window again", pressHelp))
+                // Above the frame's status line, at the right.
+                closeByHand(problems, pid, again, "its Close button", Inset{50, 47});
+        }
+        if (editor && closeByHand(problems, pid, editor, "Escape")) {
+            if (const unsigned long again = open("the markup editor again", clickMarkup))
+                closeByHand(problems, pid, again, "its Cancel button", Inset{30, 18});
+        }
+        // The map tools' windows, each beside the ones before.
+        open("the Identify window", [&] { return person.pressButton("PXRW:CartelleX"); });
+        open("the locate window", [&] { return person.pressButton("PXRW:PLOTWISE_Zoom_Button"); });
+        open("the measure window", [&] { return person.pressButton("PXRW:PLOTWISE_MEASURE_Button"); });
+    });
+}
+
+TEST(FloatingWindowsHostrun, ToolWindowsComeUpClearOfTheMenusAndEachOtherWithoutAWindowManager) {
+    ASSERT_TRUE(vt::toolAvailable("xdotool")) << vt::missingTool("xdotool");
+    ASSERT_TRUE(vt::toolAvailable("xwininfo")) << vt::missingTool("xwininfo");
+    toolWindowsComeUpClear(false);
+}
+
+TEST(FloatingWindowsHostrun, ToolWindowsComeUpClearOfTheMenusAndEachOtherUnderAWindowManager) {
+    ASSERT_TRUE(vt::toolAvailable("openbox")) << vt::missingTool("openbox");
+    ASSERT_TRUE(vt::toolAvailable("xprop")) << vt::missingTool("xprop");
+    toolWindowsComeUpClear(true);
 }
 
 } // namespace

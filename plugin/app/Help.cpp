@@ -1,10 +1,16 @@
 #include "plugin/app/Help.h"
 
 #include "guikit/MessageBoxes.h"
+#include "host/AVTypes.h"
+#include "libacro/WindowPlacement.h"
 
+#include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/sizer.h>
 #include <wx/html/htmlfilt.h>
 #include <wx/html/htmlwin.h>
 #include <wx/intl.h>
@@ -58,6 +64,66 @@ public:
         }
         const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
         return text.empty() && !bytes.empty() ? wxString(bytes.data(), wxConvISO8859_1, bytes.size()) : text;
+    }
+};
+
+// The help book's frame as the viewer shows it: placed beside the viewer
+// window (never over its menus or the other floating windows), kept above
+// it, and closed by Escape or its Close button as well as its close box,
+// which a bare display without a window manager does not draw.
+class ViewerHelpFrame : public wxHtmlHelpFrame {
+public:
+    explicit ViewerHelpFrame(wxHtmlHelpData* data) : wxHtmlHelpFrame(data) {}
+
+    bool Show(bool show = true) override {
+        if (show && !prepared_) {
+            prepared_ = true;
+            addCloseButton();
+            Bind(wxEVT_CHAR_HOOK, &ViewerHelpFrame::onCharHook, this);
+            libacro::placeFloatingWindow(this, host::AVDoc{});
+        }
+        return wxHtmlHelpFrame::Show(show);
+    }
+
+private:
+    void addCloseButton() {
+        wxWindow* book = GetHelpWindow();
+        if (!book)
+            return;
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(book, 1, wxEXPAND);
+        auto* close = new wxButton(this, wxID_CLOSE, wxGetTranslation("Close"));
+        column->Add(close, 0, wxALIGN_RIGHT | wxALL, 6);
+        SetSizer(column);
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
+        Layout();
+    }
+
+    void onCharHook(wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+            Close();
+        else
+            event.Skip();
+    }
+
+    bool prepared_ = false;
+};
+
+// wx's controller, making its frame as the viewer shows it.
+class ViewerHelpController : public wxHtmlHelpController {
+public:
+    explicit ViewerHelpController(int style) : wxHtmlHelpController(style) {}
+
+protected:
+    // As wx's own, with the frame above.
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+        auto* frame = new ViewerHelpFrame(data);
+        frame->SetController(this);
+        frame->SetTitleFormat(m_titleFormat);
+        frame->Create(GetParentWindow(), wxID_ANY, wxEmptyString, m_FrameStyle, m_Config, m_ConfigRoot);
+        frame->SetShouldPreventAppExit(m_shouldPreventAppExit);
+        m_helpFrame = frame;
+        return frame;
     }
 };
 
@@ -127,7 +193,7 @@ void showHelpTopic(const wxString& file, bool bySection, int topic) {
         if (!filterAdded)
             wxHtmlWindow::AddFilter(new HtmlPageFilter);
         filterAdded = true;
-        controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE);
+        controller = new ViewerHelpController(wxHF_DEFAULT_STYLE);
     }
     // Each book joins the controller once; later calls open it again.
     bool loaded = booksAdded.Index(path) != wxNOT_FOUND;

@@ -11,6 +11,7 @@
 #include "libacro/AVDocManager.h"
 #include "libacro/HostCallGuard.h"
 #include "libacro/WindowHelpers.h"
+#include "libacro/WindowPlacement.h"
 #include "pdfgeo/PDDocManager.h"
 #include "plugin/app/Help.h"
 #include "toolkit/NumberText.h"
@@ -376,7 +377,7 @@ void showFilePropertiesDialog() {
     auto* dialog = new CartelleFilePropertiesDialog(document, libacro::createHiddenParentFrame());
     dialog->registerWithHost();
     registerDocumentEndsOnce();
-    libacro::placeOverActivePageView(dialog);
+    libacro::placeFloatingWindow(dialog, view);
     libacro::showOnScreen(dialog);
 }
 

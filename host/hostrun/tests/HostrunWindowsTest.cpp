@@ -7,6 +7,7 @@
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
 #include "testsupport/RunningCommand.h"
+#include "testsupport/ScreenPicture.h"
 #include "testsupport/TempFolder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -468,6 +469,54 @@ TEST(HostrunWindows, ADialogOpenWhenTheSessionIsHandedOverIsAnsweredByThePerson)
     EXPECT_EQ(run.finish(), 0) << run.output();
     EXPECT_NE(run.output().find("the application window was closed"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find("modal dialog open"), std::string::npos) << run.output();
+}
+
+// The centre of the rectangle "X Y W H" that follows `prefix` in the output
+// after `from`, as xdotool's "X Y"; empty when there is none.
+std::string centreAfter(const std::string& output, const std::string& prefix, std::size_t from = 0) {
+    std::istringstream at(restOfLine(output, prefix, from));
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!(at >> x >> y >> width >> height))
+        return "";
+    return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2);
+}
+
+// File > Close on the only document, chosen with the pointer: the viewer has
+// nothing left to show, and the session ends rather than leaving a grey
+// window without menus that nothing could close. The screen where the
+// viewer stood shows the bare screen again.
+TEST(HostrunWindows, FileCloseOnTheLastDocumentEndsTheSession) {
+    ASSERT_TRUE(vantorel::testing::toolAvailable("xdotool")) << vantorel::testing::missingTool("xdotool");
+    const std::string pdf = hosttest::writePagesPdf("closed.pdf", 1);
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    const std::string script = folder.write("close.hostrun", "open " + pdf + "\nshow screen\n");
+    // The bare screen where the viewer is going to stand.
+    const vantorel::testing::ScreenPicture bare = vantorel::testing::captureScreen(0, 0, 500, 400);
+    ASSERT_TRUE(bare.ok()) << bare.error;
+    RunningHostrun run("exec " +
+                       hostrunCommand(testPlugIns, "--view-size 400x300 --interactive " + shellQuoted(script)));
+    ASSERT_TRUE(run.readUntil("the session is the person's")) << run.output();
+    const std::size_t handedOver = run.output().size();
+    const vantorel::testing::ScreenPicture viewer = vantorel::testing::captureScreen(0, 0, 500, 400);
+    EXPECT_GT(viewer.differingPixels(bare), 50000u) << "the viewer window on screen";
+
+    const std::string file = centreAfter(run.output(), "(File) at ");
+    ASSERT_FALSE(file.empty()) << run.output();
+    ASSERT_TRUE(runCommand("xdotool mousemove " + file + " click 1").ok());
+    ASSERT_TRUE(run.readUntil("(Close): enabled at ", handedOver)) << run.output();
+    ASSERT_TRUE(run.readUntil("\n", run.output().find("(Close): enabled at ", handedOver))) << run.output();
+    const std::string close = centreAfter(run.output(), "(Close): enabled at ", handedOver);
+    ASSERT_FALSE(close.empty()) << run.output();
+    ASSERT_TRUE(runCommand("xdotool mousemove " + close + " click 1").ok());
+    EXPECT_EQ(run.finish(), 0) << run.output();
+    const std::string& out = run.output();
+    EXPECT_NE(out.find("  item Close\n", handedOver), std::string::npos) << out;
+    EXPECT_NE(out.find("no document is open any more", handedOver), std::string::npos) << out;
+
+    // Nothing of the viewer is left on screen: no window without menus.
+    const vantorel::testing::ScreenPicture after = vantorel::testing::captureScreenWhen(
+        0, 0, 500, 400, [&](const vantorel::testing::ScreenPicture& p) { return p.differingPixels(bare) == 0; });
+    EXPECT_EQ(after.differingPixels(bare), 0u) << "what the viewer left on screen";
 }
 
 // A map named on the command line without a script opens, and the session

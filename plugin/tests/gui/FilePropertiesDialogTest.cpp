@@ -184,15 +184,17 @@ TEST_F(FilePropertiesDialog, TreeNamesOnlyPagesWithMapFramesAndRowsFollowTheSele
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialog->GetTitle(), "Cartelle File Properties");
-    // Over the page view, as the host places it on screen.
+    // Never over the viewer's menu bar and toolbars (above the page view,
+    // as the host places it on screen), and on the screen.
     int x = 0;
     int y = 0;
     const host::AVPageView pageView = host::avDocGetPageView(view);
     ASSERT_TRUE(host::avPageViewGetScreenOrigin(pageView, x, y));
-    const host::AVDevRect aperture = host::avPageViewGetAperture(pageView);
+    const host::AVDevRect viewer = host::avWindowGetFrame(host::avDocGetWindow(view));
     const wxRect placed = dialog->GetRect();
-    EXPECT_EQ(placed.x + placed.width / 2, x + (aperture.right - aperture.left) / 2);
-    EXPECT_EQ(placed.y + placed.height / 2, y + (aperture.bottom - aperture.top) / 2);
+    EXPECT_FALSE(placed.Intersects(wxRect(viewer.left, viewer.top, viewer.right - viewer.left, y - viewer.top)))
+        << placed.x << " " << placed.y;
+    EXPECT_TRUE(wxRect(0, 0, 1280, 1024).Contains(placed));
     wxTreeCtrl* tree = dialog->tree();
     wxListCtrl* list = dialog->propertyList();
     wxTextCtrl* text = dialog->detailText();

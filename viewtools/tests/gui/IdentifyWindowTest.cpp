@@ -332,13 +332,17 @@ TEST_F(IdentifyWindowTest, CheckingTablesAndColumns) {
 }
 
 // Closing remembers the offset from the document window: reopened after
-// the document window moved, the window keeps it; an offset off the
-// screen gives way to 100 pixels right of and below the corner.
+// the document window moved, the window keeps it (here beside the viewer,
+// where the tall window covers neither the menus nor the coordinate
+// displays); a place off the screen is not remembered.
 TEST_F(IdentifyWindowTest, ReopensAtTheRememberedOffset) {
     host::driver::moveWindow(view_, 150, 120);
     host::windowsServeEvents();
+    // Beside the viewer (wider than its page view, for its toolbars) at the
+    // screen's top: the tall window fits there.
+    const wxPoint offset(700, -frameCorner().y);
     OpenCartelleDlg& first = openWindow();
-    first.Move(frameCorner() + wxPoint(55, 66));
+    first.Move(frameCorner() + offset);
     host::windowsServeEvents();
     const wxWeakRef<OpenCartelleDlg> closed(&first);
     first.Close();
@@ -346,15 +350,15 @@ TEST_F(IdentifyWindowTest, ReopensAtTheRememberedOffset) {
     host::windowsServeEvents();
     EXPECT_FALSE(closed);
 
-    host::driver::moveWindow(view_, 210, 90);
+    host::driver::moveWindow(view_, 0, 120);
     host::windowsServeEvents();
     OpenCartelleDlg& again = openWindow();
-    EXPECT_EQ(again.GetPosition(), frameCorner() + wxPoint(55, 66));
+    EXPECT_EQ(again.GetPosition(), frameCorner() + offset);
     again.Move(100000, 100000);
     again.Close();
     host::windowsServeEvents();
     // Not remembered: the place does not fit.
-    EXPECT_EQ(openWindow().GetPosition(), frameCorner() + wxPoint(55, 66));
+    EXPECT_EQ(openWindow().GetPosition(), frameCorner() + offset);
 }
 
 // A chosen hit is outlined in red on its page only: a polygon by its

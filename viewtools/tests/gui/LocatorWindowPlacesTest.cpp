@@ -100,27 +100,30 @@ TEST_F(LocatorPlaces, OpenedListedAndRegisteredOnceForItsDocument) {
 }
 
 // The offset from the page view's corner (below the window's bars, which
-// the window thus never covers) is remembered when the window closes; one
-// off the primary screen gives way to (100, 100); a save of the
-// preferences places the window again.
+// the window thus never covers) is remembered when the window closes; with
+// none (the preferences' default), or one off the screen, the window comes
+// up beside the viewer window, level with the page view's top; a save of
+// the preferences places the window again.
 TEST_F(LocatorPlaces, PlacedAtTheRememberedOffset) {
     const host::AVDoc view = openMap();
     host::driver::moveWindow(view, 150, 120);
     host::windowsServeEvents();
     const wxPoint corner = pageViewCorner(view);
     EXPECT_GT(corner.y, host::avWindowGetFrame(host::avDocGetWindow(view)).top);
+    const int viewerRight = host::avWindowGetFrame(host::avDocGetWindow(view)).right;
+    const wxPoint beside(viewerRight + 8, corner.y);
     UserPreferences& preferences = UserPreferences::instance();
     struct Case {
         int left;
         int top;
-        wxPoint offset;
+        bool remembered;
     };
-    for (const Case& c : {Case{30, 40, {30, 40}}, Case{100000, 40, {100, 100}}, Case{30, 100000, {100, 100}},
-                          Case{-5000, 40, {100, 100}}}) {
+    for (const Case& c : {Case{30, 40, true}, Case{0, 0, false}, Case{100000, 40, false}, Case{30, 100000, false},
+                          Case{-5000, 40, false}}) {
         SCOPED_TRACE(::testing::Message() << c.left << "," << c.top);
         preferences.llDisplayLeft = c.left;
         preferences.llDisplayTop = c.top;
-        EXPECT_EQ(openLocator(view).GetPosition(), corner + c.offset);
+        EXPECT_EQ(openLocator(view).GetPosition(), c.remembered ? corner + wxPoint(c.left, c.top) : beside);
     }
 
     GeoLocatorDialog& window = openLocator(view);

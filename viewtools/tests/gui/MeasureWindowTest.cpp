@@ -300,25 +300,26 @@ TEST_F(MeasureWindowTest, ResetMovesTotalsToPrevious) {
 }
 
 // The window opens at the remembered offset from the page view's
-// corner, or 100 pixels right of and below it when the offset does not fit
-// on the screen; closing remembers the offset only for a window shown on
-// screen at a place that fits.
+// corner, or beside the viewer window, level with the page view's top,
+// when the offset does not fit on the screen; closing remembers the offset
+// only for a window shown on screen at a place that fits.
 TEST_F(MeasureWindowTest, PlacedAtTheRememberedOffset) {
     host::driver::moveWindow(view_, 150, 120);
     host::windowsServeEvents();
     const wxPoint corner = frameCorner();
+    const wxPoint beside(host::avWindowGetFrame(host::avDocGetWindow(view_)).right + 8, corner.y);
     UserPreferences& preferences = UserPreferences::instance();
     struct Place {
         int left;
         int top;
-        wxPoint offset;
+        bool remembered;
     };
-    for (const Place& p : {Place{30, 40, {30, 40}}, Place{100000, 40, {100, 100}}, Place{30, 100000, {100, 100}}}) {
+    for (const Place& p : {Place{30, 40, true}, Place{100000, 40, false}, Place{30, 100000, false}}) {
         SCOPED_TRACE(::testing::Message() << p.left << "," << p.top);
         preferences.mtDisplayLeft = p.left;
         preferences.mtDisplayTop = p.top;
         geoMeasureDlg& window = openWindow(false);
-        EXPECT_EQ(window.GetPosition(), corner + p.offset);
+        EXPECT_EQ(window.GetPosition(), p.remembered ? corner + wxPoint(p.left, p.top) : beside);
         window.Hide();
         vt::closeGeoMeasureDialog(&window, document());
         EXPECT_EQ(preferences.mtDisplayLeft, p.left) << "hidden: not remembered";
