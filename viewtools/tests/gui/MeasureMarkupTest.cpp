@@ -214,17 +214,7 @@ TEST_F(MeasureMarkupTest, HostErrorEndsTheConversion) {
 // stamp does) keeps a finished measurement: the link still converts it.
 // A measurement still being drawn goes with the mode: nothing to convert.
 TEST_F(MeasureMarkupTest, LeavingTheModeKeepsOnlyAFinishedMeasurementConvertible) {
-    static const char otherTool = 0;
-    const std::pair<const char*, void (*)(host::AVDoc)> leavings[] = {
-        {"Escape", [](host::AVDoc view) { host::driver::keyDown(view, host::driver::keys::Escape); }},
-        {"another tool",
-         [](host::AVDoc) {
-             plotwise::notification::ToolHooks other;
-             other.tag = &otherTool;
-             plotwise::notification::activateToolCallbacks(other);
-         }},
-    };
-    for (const auto& [how, leave] : leavings) {
+    for (const auto& [how, leave] : viewtools_gui_test::kModeLeavings) {
         SCOPED_TRACE(how);
         const host::AVDoc view = openMeasuring(vt::kMeasureLength);
         EXPECT_TRUE(clickAt(view, kClicks[0][0], kClicks[0][1]));

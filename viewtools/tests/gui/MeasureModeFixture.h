@@ -39,6 +39,24 @@ namespace viewtools_gui_test {
 
 namespace vt = vantorel::viewtools;
 
+// The two ways a person leaves the measure mode: Escape, or another tool
+// chosen (as choosing a stamp does).
+struct ModeLeaving {
+    const char* how;
+    void (*leave)(host::AVDoc view);
+};
+
+inline const ModeLeaving kModeLeavings[] = {
+    {"Escape", [](host::AVDoc view) { host::driver::keyDown(view, host::driver::keys::Escape); }},
+    {"another tool",
+     [](host::AVDoc) {
+         static const char otherTool = 0;
+         plotwise::notification::ToolHooks other;
+         other.tag = &otherTool;
+         plotwise::notification::activateToolCallbacks(other);
+     }},
+};
+
 class MeasureModeTest : public plugin_test::OnScreenMapViewTest {
 protected:
     static void SetUpTestSuite() {

@@ -333,17 +333,7 @@ TEST_F(MeasureModeTest, EscapeLeavesTheModeAndKeepsTheWindow) {
 // another tool chosen, as choosing a stamp does) totals the segments placed
 // without the band: nothing for one vertex, the first segment for two.
 TEST_F(MeasureModeTest, ALengthLeftWhileDrawnTotalsItsPlacedSegmentsOnly) {
-    static const char otherTool = 0;
-    const std::pair<const char*, void (*)(host::AVDoc)> leavings[] = {
-        {"Escape", [](host::AVDoc view) { host::driver::keyDown(view, host::driver::keys::Escape); }},
-        {"another tool",
-         [](host::AVDoc) {
-             plotwise::notification::ToolHooks other;
-             other.tag = &otherTool;
-             plotwise::notification::activateToolCallbacks(other);
-         }},
-    };
-    for (const auto& [how, leave] : leavings) {
+    for (const auto& [how, leave] : viewtools_gui_test::kModeLeavings) {
         for (const int placed : {1, 2}) {
             SCOPED_TRACE(std::string(how) + ", vertices " + std::to_string(placed));
             const host::AVDoc view = openMeasuring(vt::kMeasureLength);
