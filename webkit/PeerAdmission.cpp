@@ -165,16 +165,21 @@ PeerAdmission::Relief PeerAdmission::relieve(const std::vector<OpenConnection>& 
     for (const OpenConnection& connection : open)
         if (connection.headWaiting)
             headWaiting.insert(keyOf(connection.address));
-    // Workers held: by requests in progress, and by heads still coming (some
-    // of which may wait for a worker themselves; counting them held errs
-    // towards freeing more). A request that gave way frees its worker soon.
+    // Workers held: by requests in progress, by requests that gave way
+    // (which free theirs soon), and by heads still coming (some of which
+    // may wait for a worker themselves; counting them held errs towards
+    // freeing more).
     int held = 0;
+    int givingWay = 0;
     std::vector<std::pair<unsigned long long, Key>> waiting;
     std::map<std::string, int> inRequest;
     for (auto& [key, entry] : entries_) {
         if (entry.state == State::InRequest) {
             ++held;
             ++inRequest[std::get<0>(key)];
+        } else if (entry.state == State::GaveWay) {
+            ++held;
+            ++givingWay;
         } else if (entry.state == State::ReadingHead) {
             if (headWaiting.count(key)) {
                 waiting.emplace_back(entry.inode, key);
@@ -189,7 +194,7 @@ PeerAdmission::Relief PeerAdmission::relieve(const std::vector<OpenConnection>& 
     // The library hands its waiting connections to the workers in the order
     // they came: the first ones get the workers about to come free.
     std::sort(waiting.begin(), waiting.end());
-    const size_t comingFree = size_t(std::max(limits_.workers - held, 0));
+    const size_t comingFree = size_t(std::max(limits_.workers - held, 0) + givingWay);
     for (size_t i = comingFree; i < waiting.size(); ++i) {
         if (inRequest.count(std::get<0>(waiting[i].second)))
             continue; // its address has a worker already
