@@ -3,6 +3,8 @@
 #include "toolkit/String.h"
 #include "toolkit/logging/Logger.h"
 
+#include <algorithm>
+
 namespace vantorel::webkit {
 
 namespace {
@@ -13,8 +15,9 @@ toolkit::Logger* gateLog() {
 
 } // namespace
 
-ConnectionGate::ConnectionGate(const PeerAdmission::Limits& limits, std::string busyAnswer)
-    : busyAnswer_(std::move(busyAnswer)), admission_(limits), thread_([this] { run(); }) {}
+ConnectionGate::ConnectionGate(const PeerAdmission::Limits& limits, std::string busyAnswer, GiveWay giveWay)
+    : busyAnswer_(std::move(busyAnswer)), giveWay_(std::move(giveWay)), admission_(limits),
+      thread_([this] { run(); }) {}
 
 ConnectionGate::~ConnectionGate() {
     {
@@ -45,18 +48,22 @@ PeerAdmission::State ConnectionGate::close(const ConnectionAddress& address) {
     return admission_.close(address, PeerAdmission::Clock::now());
 }
 
-// Looks whenever a worker took a connection, ends the heads past their
-// deadline, and sleeps until the next deadline or look.
+// Looks whenever a worker took a connection, and every kBusyLookInterval
+// while all are taken; ends the heads past their deadline, and sleeps until
+// the next deadline or look.
 void ConnectionGate::run() {
     std::unique_lock<std::mutex> lock(mutex_);
+    auto nextLook = PeerAdmission::Clock::time_point::max();
     while (!stopping_) {
-        if (lookWanted_) {
+        if (lookWanted_ || PeerAdmission::Clock::now() >= nextLook) {
             lookWanted_ = false;
             look(lock);
+            nextLook = admission_.workersAllTaken() ? PeerAdmission::Clock::now() + kBusyLookInterval
+                                                    : PeerAdmission::Clock::time_point::max();
             continue; // more connections may have come meanwhile
         }
         expireHeads();
-        const auto next = admission_.nextHeadDeadline();
+        const auto next = std::min(admission_.nextHeadDeadline(), nextLook);
         if (next == PeerAdmission::Clock::time_point::max())
             changed_.wait(lock);
         else
@@ -70,8 +77,10 @@ void ConnectionGate::look(std::unique_lock<std::mutex>& lock) {
         return;
     // The sockets are listed without the lock: the workers go on meanwhile.
     const auto lookedAt = PeerAdmission::Clock::now();
+    // Waiting bytes are peeked at only when a connection may wait for a worker.
+    const bool peekHeads = admission_.workersAllTaken();
     lock.unlock();
-    const std::vector<OpenConnection> open = connectionsOnPort(port);
+    const std::vector<OpenConnection> open = connectionsOnPort(port, peekHeads);
     lock.lock();
     for (const PeerAdmission::Refusal& refusal : admission_.update(open, lookedAt, PeerAdmission::Clock::now())) {
         // Answered under the lock: the connection's worker cannot begin its
@@ -81,6 +90,29 @@ void ConnectionGate::look(std::unique_lock<std::mutex>& lock) {
                                                    refusal.address.remoteAddress.c_str(),
                                                    refusal.address.remotePort, refusal.why.c_str(),
                                                    answered ? "" : " (its socket was gone)"),
+                           __func__, __LINE__);
+    }
+    // Without the peek a whole head waiting would pass for one still coming.
+    if (peekHeads)
+        relieve(open);
+}
+
+void ConnectionGate::relieve(const std::vector<OpenConnection>& open) {
+    const PeerAdmission::Relief relief = admission_.relieve(open, PeerAdmission::Clock::now());
+    for (const ConnectionAddress& address : relief.headsCut) {
+        const bool cut = endConnectionInput(address);
+        gateLog()->warning(toolkit::String::format("the request head from %s:%d kept coming while others waited for "
+                                                   "a worker; %s",
+                                                   address.remoteAddress.c_str(), address.remotePort,
+                                                   cut ? "its input was ended" : "its socket was not found"),
+                           __func__, __LINE__);
+    }
+    for (const ConnectionAddress& address : relief.gaveWay) {
+        const bool ended = giveWay_ && giveWay_(address);
+        gateLog()->warning(toolkit::String::format("the request from %s:%d gave its worker to an address that holds "
+                                                   "none; %s",
+                                                   address.remoteAddress.c_str(), address.remotePort,
+                                                   ended ? "its input was ended" : "it was not found"),
                            __func__, __LINE__);
     }
 }

@@ -9,6 +9,12 @@
 // request head by its head deadline has its input ended, which ends the
 // library's wait for it; the server then answers "408".
 //
+// While every worker is taken, a new connection is taken by none, so the
+// gate also looks every kBusyLookInterval then, peeking at the waiting
+// connections' bytes, and shares the workers out (PeerAdmission::relieve):
+// it ends the input of heads that drip too long and has requests of the
+// address that holds most give way (giveWay) to addresses that hold none.
+//
 // Threads: construct and destroy on the owning thread (the destructor joins
 // the gate's thread; the server's workers must have ended by then). The
 // other calls come from the server's workers, any number at once. One mutex
@@ -19,7 +25,9 @@
 #include "webkit/PeerAdmission.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,8 +36,14 @@ namespace vantorel::webkit {
 
 class ConnectionGate {
 public:
+    // Ends a request in progress so that its worker comes free; false when
+    // it found none of those addresses. Called with the gate's lock held.
+    using GiveWay = std::function<bool(const ConnectionAddress&)>;
+    // How often the gate looks while every worker is taken.
+    static constexpr std::chrono::milliseconds kBusyLookInterval{250};
+
     // busyAnswer: the bytes a refused connection is sent.
-    ConnectionGate(const PeerAdmission::Limits& limits, std::string busyAnswer);
+    ConnectionGate(const PeerAdmission::Limits& limits, std::string busyAnswer, GiveWay giveWay);
     ~ConnectionGate();
     ConnectionGate(const ConnectionGate&) = delete;
     ConnectionGate& operator=(const ConnectionGate&) = delete;
@@ -51,8 +65,10 @@ private:
     // Looks at the open connections and answers the refused ones.
     void look(std::unique_lock<std::mutex>& lock);
     void expireHeads();
+    void relieve(const std::vector<OpenConnection>& open);
 
     const std::string busyAnswer_;
+    const GiveWay giveWay_;
     std::atomic<int> serverPort_{0};
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -156,6 +156,24 @@ int heldSocket(int descriptor, const ConnectionAddress& address) {
     return held;
 }
 
+// Whether the socket's unread bytes hold a whole request head: its lines up
+// to an empty one, ended by LF or CRLF as the library reads them. Only the
+// first kPeekedHeadBytes are looked at: the library refuses longer heads.
+constexpr size_t kPeekedHeadBytes = 16 * 1024;
+
+bool wholeHeadWaiting(int descriptor, const ConnectionAddress& address) {
+    const int held = heldSocket(descriptor, address);
+    if (held < 0)
+        return false;
+    std::string bytes(kPeekedHeadBytes, '\0');
+    const ssize_t count = recv(held, &bytes[0], bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+    close(held);
+    if (count <= 0)
+        return false;
+    bytes.resize(size_t(count));
+    return bytes.find("\n\n") != std::string::npos || bytes.find("\n\r\n") != std::string::npos;
+}
+
 // Calls act with a held descriptor of the socket with those addresses, then
 // lets it go; false when no socket matches.
 bool withSocket(const ConnectionAddress& address, const std::function<void(int)>& act) {
@@ -202,7 +220,7 @@ bool endConnectionInput(const ConnectionAddress& address) {
     return shutdownSocket(address, SHUT_RD);
 }
 
-std::vector<OpenConnection> connectionsOnPort(int serverPort) {
+std::vector<OpenConnection> connectionsOnPort(int serverPort, bool peekHeads) {
     std::vector<OpenConnection> connections;
     if (serverPort <= 0)
         return connections;
@@ -227,6 +245,8 @@ std::vector<OpenConnection> connectionsOnPort(int serverPort) {
         connection.address.remoteAddress = addressText(peer, &connection.address.remotePort);
         if (connection.address.serverPort == serverPort) {
             listed.insert(inode);
+            if (peekHeads)
+                connection.headWaiting = wholeHeadWaiting(descriptor, connection.address);
             connections.push_back(std::move(connection));
         }
         return true;

@@ -33,6 +33,9 @@ struct ConnectionAddress {
 struct OpenConnection {
     ConnectionAddress address;
     unsigned long long inode = 0;
+    // A whole request head (up to its empty line) waits in the socket,
+    // unread: no worker has taken the connection yet. Only filled when asked.
+    bool headWaiting = false;
 };
 
 // The connection's addresses; empty ones for a null connection.
@@ -49,7 +52,9 @@ bool endConnectionInput(const ConnectionAddress& address);
 // Every connected TCP socket of the process whose local port is serverPort
 // (the server's accepted connections, whichever thread holds them); none for
 // a port of 0 or less. A socket that several descriptors hold is listed once.
-std::vector<OpenConnection> connectionsOnPort(int serverPort);
+// With peekHeads, each one's waiting bytes are looked at (not taken) to
+// fill headWaiting.
+std::vector<OpenConnection> connectionsOnPort(int serverPort, bool peekHeads = false);
 
 // Sends the answer on the socket with those addresses without waiting (what
 // does not fit its buffer at once is dropped), then shuts both its sides, so

@@ -56,13 +56,14 @@ int headerCount(mg_connection* connection, const char* name) {
 // decimal digits with optional blanks around them, at most kMaxBodyLength.
 // Repeated headers are refused even when they agree, which HTTP/1.1 allows
 // a recipient: the conservative reading of a framing others may read
-// otherwise.
+// otherwise. So is a length beside a "Transfer-Encoding" header: the library
+// frames such a body by its chunks, others by the length.
 HttpMongooseRequest::LengthCheck readContentLength(mg_connection* connection, uint64_t& value) {
     using LengthCheck = HttpMongooseRequest::LengthCheck;
     const char* text = headerNoCase(connection, "Content-Length");
     if (!text)
         return LengthCheck::Missing;
-    if (headerCount(connection, "Content-Length") > 1)
+    if (headerCount(connection, "Content-Length") > 1 || headerNoCase(connection, "Transfer-Encoding"))
         return LengthCheck::Malformed;
     while (*text == ' ' || *text == '\t')
         ++text;
@@ -149,8 +150,8 @@ long long HttpMongooseRequest::readBodyChunk(char* buffer, size_t size) {
     if (progress_)
         asked = std::min(asked, progress_->readPieceBytes);
     // A read the deadline cut short may still return the bytes it had.
-    const int read = timedOut() ? -1 : mg_read(connection_, buffer, size_t(asked));
-    if (read <= 0 || timedOut()) {
+    const int read = timedOut() || gaveWay() ? -1 : mg_read(connection_, buffer, size_t(asked));
+    if (read <= 0 || timedOut() || gaveWay()) {
         bodyFailed_ = true;
         return -1;
     }
@@ -162,6 +163,10 @@ long long HttpMongooseRequest::readBodyChunk(char* buffer, size_t size) {
 
 bool HttpMongooseRequest::timedOut() const {
     return pastDeadline() || (progress_ && progress_->tooSlow);
+}
+
+bool HttpMongooseRequest::gaveWay() const {
+    return progress_ && progress_->gaveWay;
 }
 
 bool HttpMongooseRequest::bodyComplete() const {

@@ -6,14 +6,16 @@
 // The declared length counts only when "Content-Length" is decimal digits,
 // at most kMaxBodyLength, and given once: a request with more than one
 // "Content-Length" header is Malformed even when they agree, since the
-// library frames the body by the first; the body is read in chunks (readBodyChunk) or
+// library frames the body by the first, and so is one that also has a
+// "Transfer-Encoding" header (the library frames that body by its chunks); the body is read in chunks (readBodyChunk) or
 // whole (body()), never past that length. Requests whose length is
 // Malformed or TooLarge are refused by HttpMongooseRequestHandler before any
 // handler sees them; a handler sees Valid or Missing. A client that sent
 // "Expect: 100-continue" is told to go on when the body is first read, or
 // earlier through answerContinue. Once the request's deadline has passed,
 // or its watch found the body too slow (BodyProgress.h), no more of the body
-// is read (readBodyChunk fails) and timedOut() says why.
+// is read (readBodyChunk fails) and timedOut() says why; likewise gaveWay()
+// once the request was ended so that its worker serves another peer.
 //
 // Threads: built and used on the one worker thread serving the request.
 
@@ -37,7 +39,7 @@ public:
     enum class LengthCheck {
         Valid,     // decimal digits, at most kMaxBodyLength
         Missing,   // no "Content-Length" header
-        Malformed, // anything but decimal digits, beyond 64 bits, or repeated
+        Malformed, // anything but decimal digits, beyond 64 bits, repeated, or beside a Transfer-Encoding
         TooLarge,  // more than kMaxBodyLength
     };
 
@@ -78,6 +80,8 @@ public:
     bool pastDeadline() const { return Clock::now() >= deadline_; }
     // True once the deadline has passed or the body was found too slow.
     bool timedOut() const;
+    // True once the request was ended to give its worker to another peer.
+    bool gaveWay() const;
 
 protected:
     void loadHeaders() override;

@@ -135,12 +135,16 @@ void HttpMongooseRequestHandler::handleRequest(mg_connection* connection,
 void HttpMongooseRequestHandler::refuseRequest(mg_connection* connection, int status, const char* reason,
                                                int retryAfterSeconds) {
     ConnectionSlot::Guard guard(connection);
+    sendStatus(status, reason, retryAfterSeconds);
+    if (HttpMongooseRequest(connection).bodyLeftUnread())
+        endUnreadConnection(connection);
+}
+
+bool HttpMongooseRequestHandler::sendStatus(int status, const char* reason, int retryAfterSeconds) {
     HeaderMap headers(1.0, true);
     if (retryAfterSeconds > 0)
         putHeader(headers, String("Retry-After"), String(std::to_string(retryAfterSeconds).c_str()));
-    sendHeaders(status, reason, &headers);
-    if (HttpMongooseRequest(connection).bodyLeftUnread())
-        endUnreadConnection(connection);
+    return sendHeaders(status, reason, &headers);
 }
 
 bool HttpMongooseRequestHandler::sendHeaders(int status, const String& reason, const HeaderMap* headers) {

@@ -38,7 +38,8 @@ public:
     ~HttpMongooseRequestHandler() override;
 
     // Serves one request on the connection: fills the slot; answers 400 for
-    // a "Content-Length" that is not decimal digits or is repeated, and 413
+    // a "Content-Length" that is not decimal digits, is repeated or stands
+    // beside a "Transfer-Encoding", and 413
     // for one beyond HttpMongooseRequest::kMaxBodyLength, else dispatches
     // and answers 500 when the chosen operation returns false; ends the
     // connection (at once, not waiting for the body) when a declared body
@@ -52,6 +53,10 @@ public:
     // retryAfterSeconds is positive) without reading its body; ends the
     // connection at once when a body was declared.
     void refuseRequest(mg_connection* connection, int status, const char* reason, int retryAfterSeconds = 0);
+
+    // Writes the status line and "Retry-After" when retryAfterSeconds is
+    // positive, then the empty line; false outside a request.
+    bool sendStatus(int status, const char* reason, int retryAfterSeconds = 0);
 
     bool sendFile(const toolkit::String& path) override;
     bool sendData(const toolkit::String& contentType, const toolkit::String& body) override;

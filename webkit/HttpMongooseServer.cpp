@@ -128,8 +128,12 @@ void HttpMongooseServer::doStart() {
     limits.workers = threads_;
     limits.reserved = reservedWorkers_;
     limits.headDeadline = std::chrono::milliseconds(headDeadlineMs_);
-    gate_ = std::make_unique<ConnectionGate>(limits, busyAnswer());
+    limits.crowdedHeadDeadline = std::chrono::milliseconds(kCrowdedHeadDeadlineMs);
     deadlines_ = std::make_unique<RequestDeadlines>();
+    RequestDeadlines* deadlines = deadlines_.get();
+    gate_ = std::make_unique<ConnectionGate>(limits, busyAnswer(), [deadlines](const ConnectionAddress& address) {
+        return deadlines->giveWay(address);
+    });
     const std::string threads = std::to_string(threads_);
     const std::string timeout = std::to_string(requestTimeoutMs_);
     std::vector<const char*> options = {"listening_ports", ports_.c_str(), "authentication_domain", domain_.c_str(),

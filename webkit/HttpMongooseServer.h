@@ -13,15 +13,23 @@
 //     further connection is answered "503 Service Unavailable" with
 //     "Retry-After" at once, its head and body unread, and its connection
 //     ends;
+//   - while every worker is taken and connections wait for one, the
+//     workers are shared out between addresses (PeerAdmission::relieve):
+//     a connection whose whole head waits, from an address with no request
+//     in progress, takes a worker from the address with the most requests
+//     in progress (two at least), whose newest request is ended and
+//     answered "503" with "Retry-After"; and a head still coming
+//     kCrowdedHeadDeadlineMs after its connection is answered "408";
 //   - the whole request head must arrive within kHeadDeadlineMs of the
 //     connection, however its bytes are spread, or it is answered "408";
 //   - each read waits at most the request timeout (the library's own
 //     limit, kMaxRequestTimeoutMs at most) for its next bytes;
 //   - a request's handling, body included, has a total deadline
 //     (kRequestDeadlineMs at most), and its body a minimum rate
-//     (kMinBodyBytesPerSecond over windows of kBodyRateWindowMs, the first
-//     a grace period): its input is ended then (RequestDeadlines.h), so its
-//     body fails and its handler answers.
+//     (kMinBodyBytesPerSecond over windows of kBodyRateWindowMs, each of
+//     which must bring at least half the rate's bytes, so that a sender at
+//     the minimum always passes): its input is ended then
+//     (RequestDeadlines.h), so its body fails and its handler answers.
 //
 // Threads: start and the destructor on the owning thread; the destructor
 // stops the server and waits for its threads. It first ends the input of
@@ -51,13 +59,17 @@ public:
     static constexpr int kMaxRequestTimeoutMs = 30000;
     // Longest time from a connection to its whole request head.
     static constexpr int kHeadDeadlineMs = 10000;
+    // The same while other connections wait for a worker: far more than a
+    // whole head needs, far less than a worker should wait for a dripped one.
+    static constexpr int kCrowdedHeadDeadlineMs = 2000;
     // Longest time one request may take from its head to its answer, body
     // included: ten minutes, enough for the largest upload (256 MiB) at
     // about half a megabyte a second.
     static constexpr int kRequestDeadlineMs = 10 * 60 * 1000;
-    // The slowest body kept after the grace period: 32 KiB a second,
-    // measured over windows of ten seconds.
-    static constexpr uint64_t kMinBodyBytesPerSecond = 32 * 1024;
+    // The slowest body always kept: 16 KiB a second, measured over windows
+    // of ten seconds, each of which must bring at least half of its 160 KiB
+    // (a body slower than 8 KiB a second is always cut).
+    static constexpr uint64_t kMinBodyBytesPerSecond = 16 * 1024;
     static constexpr int kBodyRateWindowMs = 10000;
     // Worker threads: far more than the requests one peer may hold.
     static constexpr int kWorkerThreads = 48;
@@ -127,8 +139,10 @@ private:
     int reservedWorkers_ = kReservedWorkers;
     int requestsPerPeer_ = kMaxRequestsPerPeer;
     // Made by doStart, used by the workers, released after they ended.
-    std::unique_ptr<ConnectionGate> gate_;
+    // The gate uses the deadlines (to have a request give way), so it goes
+    // first.
     std::unique_ptr<RequestDeadlines> deadlines_;
+    std::unique_ptr<ConnectionGate> gate_;
 };
 
 } // namespace vantorel::webkit

@@ -1,6 +1,8 @@
 #include "webkit/PeerAdmission.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace vantorel::webkit {
 
@@ -8,10 +10,16 @@ PeerAdmission::PeerAdmission(const Limits& limits) : limits_(limits) {
     limits_.perPeer = std::max(limits_.perPeer, 1);
     limits_.workers = std::max(limits_.workers, 1);
     limits_.reserved = std::clamp(limits_.reserved, 0, limits_.workers - 1);
+    if (limits_.crowdedHeadDeadline.count() <= 0 || limits_.crowdedHeadDeadline > limits_.headDeadline)
+        limits_.crowdedHeadDeadline = limits_.headDeadline;
 }
 
 PeerAdmission::Key PeerAdmission::keyOf(const ConnectionAddress& address) {
     return Key(address.remoteAddress, address.remotePort, address.serverPort);
+}
+
+ConnectionAddress PeerAdmission::addressOf(const Key& key) {
+    return ConnectionAddress{std::get<0>(key), std::get<1>(key), std::get<2>(key)};
 }
 
 int PeerAdmission::admittedFrom(const std::string& remoteAddress) const {
@@ -100,6 +108,7 @@ PeerAdmission::Begin PeerAdmission::beginRequest(const ConnectionAddress& addres
     if (found != entries_.end() && found->second.state != State::Closing) {
         switch (found->second.state) {
         case State::Refused:
+        case State::GaveWay:
             return Begin::AnsweredAlready;
         case State::TimedOut:
             return Begin::TimedOut;
@@ -135,7 +144,7 @@ std::vector<ConnectionAddress> PeerAdmission::expireHeads(Clock::time_point now)
     for (auto& [key, entry] : entries_)
         if (entry.state == State::ReadingHead && entry.seen + limits_.headDeadline <= now) {
             setState(key, entry, State::TimedOut, now);
-            expired.push_back(ConnectionAddress{std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+            expired.push_back(addressOf(key));
         }
     return expired;
 }
@@ -146,6 +155,77 @@ PeerAdmission::Clock::time_point PeerAdmission::nextHeadDeadline() const {
         if (entry.state == State::ReadingHead)
             next = std::min(next, entry.seen + limits_.headDeadline);
     return next;
+}
+
+PeerAdmission::Relief PeerAdmission::relieve(const std::vector<OpenConnection>& open, Clock::time_point now) {
+    Relief relief;
+    if (admitted_ <= limits_.workers)
+        return relief; // every admitted connection can have a worker
+    std::set<Key> headWaiting;
+    for (const OpenConnection& connection : open)
+        if (connection.headWaiting)
+            headWaiting.insert(keyOf(connection.address));
+    // Workers held: by requests in progress, by requests that gave way
+    // (which free theirs soon), and by heads still coming (some of which
+    // may wait for a worker themselves; counting them held errs towards
+    // freeing more).
+    int held = 0;
+    int givingWay = 0;
+    std::vector<std::pair<unsigned long long, Key>> waiting;
+    std::map<std::string, int> inRequest;
+    for (auto& [key, entry] : entries_) {
+        if (entry.state == State::InRequest) {
+            ++held;
+            ++inRequest[std::get<0>(key)];
+        } else if (entry.state == State::GaveWay) {
+            ++held;
+            ++givingWay;
+        } else if (entry.state == State::ReadingHead) {
+            if (headWaiting.count(key)) {
+                waiting.emplace_back(entry.inode, key);
+            } else if (entry.seen + limits_.crowdedHeadDeadline <= now) {
+                setState(key, entry, State::TimedOut, now);
+                relief.headsCut.push_back(addressOf(key));
+            } else {
+                ++held;
+            }
+        }
+    }
+    // The library hands its waiting connections to the workers in the order
+    // they came: the first ones get the workers about to come free.
+    std::sort(waiting.begin(), waiting.end());
+    const size_t comingFree = size_t(std::max(limits_.workers - held, 0) + givingWay);
+    for (size_t i = comingFree; i < waiting.size(); ++i) {
+        if (inRequest.count(std::get<0>(waiting[i].second)))
+            continue; // its address has a worker already
+        const auto victim = nextToGiveWay(inRequest);
+        if (victim == entries_.end())
+            break;
+        if (--inRequest[std::get<0>(victim->first)] == 0)
+            inRequest.erase(std::get<0>(victim->first));
+        setState(victim->first, victim->second, State::GaveWay, now);
+        relief.gaveWay.push_back(addressOf(victim->first));
+    }
+    return relief;
+}
+
+std::map<PeerAdmission::Key, PeerAdmission::Entry>::iterator
+PeerAdmission::nextToGiveWay(const std::map<std::string, int>& inRequest) {
+    auto chosen = entries_.end();
+    std::tuple<int, Clock::time_point, unsigned long long> best(1, Clock::time_point::min(), 0);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->second.state != State::InRequest)
+            continue;
+        const auto count = inRequest.find(std::get<0>(it->first));
+        if (count == inRequest.end())
+            continue;
+        const auto rank = std::make_tuple(count->second, it->second.changed, it->second.inode);
+        if (count->second >= 2 && rank > best) {
+            best = rank;
+            chosen = it;
+        }
+    }
+    return chosen;
 }
 
 } // namespace vantorel::webkit

@@ -9,9 +9,17 @@
 //     workers stay for addresses that hold none;
 //   - an admitted connection still without its whole request head
 //     `headDeadline` after it was first seen is timed out, however many
-//     bytes it dripped meanwhile.
-// The caller answers a refused connection "503" at once, unread, and ends a
-// timed-out one's input. Admitted means reading its head or in its request;
+//     bytes it dripped meanwhile;
+//   - while more connections are admitted than there are workers (some wait
+//     for one), relieve() shares them out: a head still coming
+//     `crowdedHeadDeadline` after it was first seen is timed out, and for
+//     each connection whose whole head waits unread beyond the workers
+//     about to come free, from an address with no request in progress, the
+//     address with the most requests in progress (two at least) gives way
+//     with its newest one.
+// The caller answers a refused connection "503" at once, unread, ends a
+// timed-out one's input, and ends the input of a request that gave way (its
+// handler answers "503"). Admitted means reading its head or in its request;
 // a connection that is closing (its request over, or the library answering
 // it) no longer counts.
 //
@@ -40,6 +48,8 @@ public:
         int workers = 1;
         int reserved = 0;
         std::chrono::milliseconds headDeadline{0};
+        // At most headDeadline; 0 for headDeadline.
+        std::chrono::milliseconds crowdedHeadDeadline{0};
     };
 
     enum class State {
@@ -48,6 +58,7 @@ public:
         InRequest,   // admitted, its request being served
         Refused,     // refused: answered and ended
         TimedOut,    // its head came too slowly: its input ended
+        GaveWay,     // its request gave its worker to another address: its input ended
         Closing,     // over; no longer counted
     };
 
@@ -86,6 +97,20 @@ public:
     // Clock::time_point::max() when none is.
     Clock::time_point nextHeadDeadline() const;
 
+    // What relieve() decided: the heads to end, and the requests to end so
+    // that they give their workers away.
+    struct Relief {
+        std::vector<ConnectionAddress> headsCut;
+        std::vector<ConnectionAddress> gaveWay;
+    };
+    // Shares the workers out while some connections wait for one (see
+    // above). open: the connections a look found at now, with headWaiting
+    // filled.
+    Relief relieve(const std::vector<OpenConnection>& open, Clock::time_point now);
+    // True while the admitted connections take every worker, so that a new
+    // one would wait.
+    bool workersAllTaken() const { return admitted_ >= limits_.workers; }
+
     int admitted() const { return admitted_; }
     int admittedFrom(const std::string& remoteAddress) const;
 
@@ -99,10 +124,17 @@ private:
     };
 
     static Key keyOf(const ConnectionAddress& address);
+    static ConnectionAddress addressOf(const Key& key);
+    // The newest request of the address with the most requests in progress
+    // (two at least, ties to the newest request); null when none has two.
+    // inRequest: the requests in progress per address.
+    std::map<Key, Entry>::iterator nextToGiveWay(const std::map<std::string, int>& inRequest);
     static bool counts(State state) { return state == State::ReadingHead || state == State::InRequest; }
     // Decided against, and the decision not yet seen through by the
     // connection's worker (it ends with close).
-    static bool awaitsItsWorker(State state) { return state == State::Refused || state == State::TimedOut; }
+    static bool awaitsItsWorker(State state) {
+        return state == State::Refused || state == State::TimedOut || state == State::GaveWay;
+    }
     // Empty when the address may have one more connection admitted, else why not.
     std::string refusalOf(const std::string& remoteAddress) const;
     void setState(const Key& key, Entry& entry, State state, Clock::time_point now);

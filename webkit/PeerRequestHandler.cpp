@@ -145,6 +145,10 @@ bool PeerRequestHandler::receiveBody(HttpMongooseRequest& upload, const std::str
     uint64_t written = 0;
     for (;;) {
         const long long count = upload.readBodyChunk(chunk.data(), chunk.size());
+        if (count < 0 && upload.gaveWay()) {
+            sendStatus(503, "Service Unavailable", HttpMongooseServer::kBusyRetryAfterSeconds);
+            return true;
+        }
         if (count < 0)
             return upload.timedOut() ? reply(408, "Request Timeout") : reply(400, "Bad Request");
         if (count == 0)

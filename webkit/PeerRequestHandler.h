@@ -27,6 +27,10 @@
 //   deadline passed before the whole body, or
 //     the body came slower than the minimum
 //     rate (HttpMongooseServer.h)              408 Request Timeout
+//   the upload gave its worker to a peer
+//     address that held none, the server's
+//     workers all taken (HttpMongooseServer.h) 503 Service Unavailable,
+//                                              with "Retry-After"
 //   free space fell below the reserve while
 //     the body arrived                         507 Insufficient Storage
 //   stored                                     200 OK

@@ -69,6 +69,19 @@ RequestDeadlines::Watch::~Watch() {
     deadlines_.entries_.erase(entry_);
 }
 
+bool RequestDeadlines::giveWay(const ConnectionAddress& address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Watch::Entry& entry : entries_)
+        if (!entry.ended && entry.address.remoteAddress == address.remoteAddress &&
+            entry.address.remotePort == address.remotePort && entry.address.serverPort == address.serverPort) {
+            // Ended under the lock: the watch, and so the socket, lives on.
+            entry.ended = true;
+            entry.progress.gaveWay = true;
+            return endConnectionInput(entry.address);
+        }
+    return false;
+}
+
 std::string RequestDeadlines::endCause(const Watch::Entry& entry, bool late) {
     if (late)
         return "passed its deadline";

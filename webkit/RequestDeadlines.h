@@ -14,6 +14,9 @@
 // is read in pieces of at most that half (BodyProgress::readPieceBytes), so
 // a sender at the minimum rate always passes.
 //
+// A request may also be ended at once so that its worker goes to another
+// peer (giveWay): its body fails the same way, marked as having given way.
+//
 // Threads: construct and destroy on the owning thread (the destructor joins
 // the watch thread; no Watch may outlive the object). Watches are made and
 // ended on the server's workers, any number at once. One mutex guards the
@@ -86,6 +89,10 @@ public:
         RequestDeadlines& deadlines_;
         std::list<Entry>::iterator entry_;
     };
+
+    // Ends the input of the watched request from those addresses, marked as
+    // having given way; false when none is watched (or it was ended already).
+    bool giveWay(const ConnectionAddress& address);
 
 private:
     void watchLoop();

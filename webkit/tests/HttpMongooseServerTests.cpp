@@ -281,6 +281,10 @@ TEST_F(ServedTest, ContentLengthIsDecimalAndCapped) {
         // Repeated, whether the values differ or agree.
         {"5\r\nContent-Length: 7", "hello", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"5\r\ncontent-length: 5", "hello", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
+        // Two framings of one body: chunks and a length.
+        {"5\r\nTransfer-Encoding: chunked", "a\r\nhelloworld\r\n0\r\n\r\n", Check::Malformed,
+         "HTTP/1.1 400 Bad Request\n\n"},
+        {"10\r\ntransfer-encoding: identity", "helloworld", Check::Malformed, "HTTP/1.1 400 Bad Request\n\n"},
         {"99999999999999999999999999", "", Check::TooLarge, "HTTP/1.1 413 Payload Too Large\n\n"},
     };
     for (const Case& c : cases) {

@@ -150,6 +150,65 @@ TEST_F(PeerAdmissionTest, HeadsAreTimedOutAtTheirDeadline) {
     EXPECT_EQ(admission_.close(slow.address, now_ + 1002ms), State::TimedOut);
 }
 
+// Four workers, all taken by requests of 10.0.0.1 (three) and 10.0.0.2
+// (one). A whole head from 10.0.0.3 waits: the newest request of the
+// address holding most gives way, once. A head still coming is cut two
+// seconds after it came, while others wait; the waiting whole head, older
+// still, is not. With every address holding one request, a whole head
+// waiting takes nobody's worker.
+TEST_F(PeerAdmissionTest, WorkersAreSharedOutWhileSomeWaitForOne) {
+    PeerAdmission::Limits limits;
+    limits.perPeer = 3;
+    limits.workers = 4;
+    limits.headDeadline = 10000ms;
+    limits.crowdedHeadDeadline = 2000ms;
+    PeerAdmission admission(limits);
+    const auto portsOf = [](const std::vector<ConnectionAddress>& addresses) {
+        std::vector<int> ports;
+        for (const ConnectionAddress& address : addresses)
+            ports.push_back(address.remotePort);
+        return ports;
+    };
+    std::vector<OpenConnection> open;
+    for (int peer : {1, 1, 1, 2}) {
+        open.push_back(make(peer));
+        ASSERT_TRUE(admission.update(open, now_, now_).empty());
+        now_ += 10ms;
+        ASSERT_EQ(admission.beginRequest(open.back().address, now_), Begin::Serve);
+    }
+    EXPECT_TRUE(portsOf(admission.relieve(open, now_).gaveWay).empty()) << "nobody waits";
+    OpenConnection waiting = make(3);
+    waiting.headWaiting = true;
+    open.push_back(waiting);
+    ASSERT_TRUE(admission.update(open, now_, now_).empty());
+    EXPECT_EQ(portsOf(admission.relieve(open, now_).gaveWay), std::vector<int>{open[2].address.remotePort});
+    EXPECT_TRUE(portsOf(admission.relieve(open, now_).gaveWay).empty()) << "its worker is coming free";
+    EXPECT_EQ(admission.beginRequest(open[2].address, now_), Begin::AnsweredAlready);
+
+    const OpenConnection dripping = make(4);
+    open.push_back(dripping);
+    ASSERT_TRUE(admission.update(open, now_, now_).empty());
+    EXPECT_EQ(admission.admitted(), 5);
+    EXPECT_TRUE(admission.relieve(open, now_ + 1999ms).headsCut.empty());
+    EXPECT_EQ(portsOf(admission.relieve(open, now_ + 2000ms).headsCut), std::vector<int>{dripping.address.remotePort});
+    EXPECT_EQ(admission.beginRequest(dripping.address, now_ + 2001ms), Begin::TimedOut);
+
+    // Every address holding one request: a newcomer waits its turn.
+    for (const OpenConnection& gone : {open[0], open[1], open[2], dripping})
+        admission.close(gone.address, now_);
+    EXPECT_EQ(admission.beginRequest(waiting.address, now_), Begin::Serve);
+    for (int peer : {6, 7}) {
+        open.push_back(make(peer));
+        ASSERT_EQ(admission.beginRequest(open.back().address, now_), Begin::Serve);
+    }
+    OpenConnection newcomer = make(8);
+    newcomer.headWaiting = true;
+    open.push_back(newcomer);
+    ASSERT_TRUE(admission.update(open, now_, now_).empty());
+    EXPECT_EQ(admission.admitted(), 5);
+    EXPECT_TRUE(portsOf(admission.relieve(open, now_).gaveWay).empty());
+}
+
 // Out of blocks, of inodes (both ENOSPC) or of quota is the inbox's lack of
 // room (answered 507); any other failure is not (500).
 TEST(InboxUploadFailureTest, RoomIsLackingOnlyForNoSpaceAndQuota) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -147,7 +148,8 @@ TEST_F(PeerUploadConcurrencyTest, RequestsBeyondThePeerLimitAreRefusedAtOnce) {
 // Eight slow bodies from four addresses hold every worker, each sending a
 // byte every 50 ms, far below the minimum rate. Window by window the rate
 // ends them with "408" long before their deadline, and an upload from
-// another address, which waited for a worker, is stored.
+// another address, which waited for a worker, is stored (one slow body may
+// have given it its worker first, answered "503").
 TEST_F(PeerUploadConcurrencyTest, SlowBodiesFromSeveralAddressesAreCutAtTheMinimumRate) {
     PeerServerOpts opts;
     opts.workerThreads = 8;
@@ -186,8 +188,12 @@ TEST_F(PeerUploadConcurrencyTest, SlowBodiesFromSeveralAddressesAreCutAtTheMinim
     const testing::CommandResult& stored = legit.finish();
     EXPECT_EQ(stored.status, 0) << "the legitimate upload got no answer";
     EXPECT_EQ(stored.output, "HTTP/1.1 200 OK\n\n");
+    std::map<std::string, int> answers;
     for (const auto& client : slow)
-        EXPECT_EQ(client->received(), kContinueAnswer + kTimeoutAnswer);
+        ++answers[client->received()];
+    answers.erase(kContinueAnswer + kBusyAnswer);
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_GE(answers[kContinueAnswer + kTimeoutAnswer], int(slow.size()) - 1);
     EXPECT_EQ(inboxNames(), std::set<std::string>{"legit.twz"});
 }
 
@@ -271,6 +277,168 @@ TEST_F(PeerUploadConcurrencyTest, DrippedHeadsFromOneAddressAreCountedFromTheirA
     for (const auto& client : drippers)
         ++answers[client->received()];
     EXPECT_EQ(answers, (std::map<std::string, int>{{kBusyAnswer, kDrippers - 2}, {kTimeoutAnswer, 2}}));
+}
+
+// Opens an upload from each address in turn (one connection per entry),
+// each waiting for "100 Continue" before the next, so that the server admits
+// them in this order; the clients hold their bodies open.
+void openHeldUploads(int port, const std::vector<std::string>& addresses,
+                     std::vector<std::unique_ptr<LoopbackClient>>& held) {
+    for (const std::string& address : addresses) {
+        held.push_back(std::make_unique<LoopbackClient>(address, port));
+        LoopbackClient& client = *held.back();
+        ASSERT_TRUE(client.connected()) << address;
+        ASSERT_TRUE(client.send(continuedUploadHead("held", 100000)));
+        ASSERT_TRUE(testing::gatherUntil({&client}, [&client] { return !client.received().empty(); }, 20s, 50,
+                                         [] {}));
+        ASSERT_EQ(client.received(), kContinueAnswer) << address;
+    }
+}
+
+// Eight uploads in their bodies hold all eight workers: two addresses with
+// three each, then two with one each, which take the two workers kept for
+// addresses that hold none (whether the held bodies come at a legal rate
+// plays no part: the rate rule is off). An upload from a fifth address
+// takes a worker from an address that holds most: the newest upload of one
+// of the two with three is ended with "503", and the new one is stored
+// well within 15 s; every other upload keeps its worker.
+TEST_F(PeerUploadConcurrencyTest, AnAddressHoldingNoneTakesAWorkerFromTheAddressHoldingMost) {
+    PeerServerOpts opts;
+    opts.workerThreads = 8;
+    opts.reservedWorkers = 2;
+    opts.requestsPerPeer = 3;
+    opts.minBodyBytesPerSecond = 0;
+    startHandler(inbox_, opts);
+    std::vector<std::unique_ptr<LoopbackClient>> held;
+    openHeldUploads(port_,
+                    {"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3", "127.0.0.3", "127.0.0.4",
+                     "127.0.0.5"},
+                    held);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string package = testing::readFile(writePackage("legit.twz", "legit"));
+    LoopbackClient legit("127.0.0.9", port_);
+    ASSERT_TRUE(legit.connected());
+    ASSERT_TRUE(legit.send(peerPost("/twx/collection", peerUploadHeaders("legit", package.size()), package)));
+    std::vector<LoopbackClient*> everyone = pointersTo(held);
+    everyone.push_back(&legit);
+    EXPECT_TRUE(testing::gatherUntil(everyone, [&legit] { return legit.closedByServer(); }, 15s, 50, [] {}))
+        << "the upload from an address holding none got no worker";
+    EXPECT_EQ(legit.received(), "HTTP/1.1 200 OK\n\n");
+    EXPECT_EQ(inboxNames(), std::set<std::string>{"legit.twz"});
+    // One upload of 127.0.0.2 or 127.0.0.3 gave way; the others hold on.
+    std::vector<size_t> ended;
+    for (size_t i = 0; i < held.size(); ++i) {
+        held[i]->gather();
+        if (held[i]->received() != kContinueAnswer || held[i]->closedByServer()) {
+            ended.push_back(i);
+            EXPECT_EQ(held[i]->received(), kContinueAnswer + kBusyAnswer) << i;
+        }
+    }
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_LT(ended[0], 6u) << "an address holding one gave way";
+}
+
+// Twenty addresses each drip a request head, a byte at a time, onto a
+// server of eight workers; their head deadline (10 s) is far off. While they
+// crowd the workers, heads still dripping give way after a short while,
+// so an upload from another address, its whole request sent at once, is
+// stored long before that deadline. Each dripper cut is answered "408".
+TEST_F(PeerUploadConcurrencyTest, HeadsDrippedFromManyAddressesGiveWayWhileOthersWait) {
+    constexpr int kDrippers = 20;
+    PeerServerOpts opts;
+    opts.workerThreads = 8;
+    opts.reservedWorkers = 2;
+    startHandler(inbox_, opts);
+    std::vector<std::unique_ptr<LoopbackClient>> drippers;
+    for (int i = 0; i < kDrippers; ++i) {
+        drippers.push_back(std::make_unique<LoopbackClient>("127.0.0." + std::to_string(2 + i), port_));
+        ASSERT_TRUE(drippers.back()->connected());
+        ASSERT_TRUE(drippers.back()->send("POST /twx/collection HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Dripped: "));
+    }
+    const std::string package = testing::readFile(writePackage("legit.twz", "legit"));
+    LoopbackClient legit("127.0.0.99", port_);
+    ASSERT_TRUE(legit.connected());
+    ASSERT_TRUE(legit.send(peerPost("/twx/collection", peerUploadHeaders("legit", package.size()), package)));
+    std::vector<LoopbackClient*> everyone = pointersTo(drippers);
+    everyone.push_back(&legit);
+    // The head deadline is at most 10 s; the upload must not wait for it.
+    EXPECT_TRUE(testing::gatherUntil(everyone, [&legit] { return legit.closedByServer(); }, 6s, 50,
+                                     [&drippers] { dripOneByte(drippers, 'a'); }))
+        << "the upload waited for the dripped heads' deadline";
+    EXPECT_EQ(legit.received(), "HTTP/1.1 200 OK\n\n");
+    EXPECT_EQ(inboxNames(), std::set<std::string>{"legit.twz"});
+    for (const auto& client : drippers) {
+        if (client->closedByServer()) {
+            EXPECT_EQ(client->received(), kTimeoutAnswer);
+        }
+    }
+}
+
+// A body sent well above the minimum rate for four windows, then not at
+// all: it is kept while it comes fast, and cut with "408" in the window
+// where it stops, long before the request deadline. Each window is judged
+// by what it brought itself, not by the bytes of the windows before.
+TEST_F(PeerUploadConcurrencyTest, ABodyThatSlowsIsCutInTheWindowWhereItSlows) {
+    constexpr int kWindowMs = 500;
+    PeerServerOpts opts;
+    opts.minBodyBytesPerSecond = 4000; // at least 1000 bytes in each window
+    opts.bodyRateWindowMs = kWindowMs;
+    opts.requestDeadlineMs = 60000;
+    startHandler(inbox_, opts);
+    LoopbackClient upload("127.0.0.2", port_);
+    ASSERT_TRUE(upload.connected());
+    ASSERT_TRUE(upload.send(continuedUploadHead("slowing", 1000000)));
+    ASSERT_TRUE(testing::gatherUntil({&upload}, [&upload] { return !upload.received().empty(); }, 20s, 50, [] {}));
+    ASSERT_EQ(upload.received(), kContinueAnswer);
+    // About 20000 bytes a second, paced by the clock, for four windows.
+    ASSERT_TRUE(upload.send(std::string("PK\x03\x04", 4)));
+    const auto fastStart = std::chrono::steady_clock::now();
+    const auto fastEnd = fastStart + std::chrono::milliseconds(4 * kWindowMs);
+    size_t sent = 0;
+    testing::gatherUntil({&upload}, [&] { return upload.closedByServer() || std::chrono::steady_clock::now() >= fastEnd; },
+                         10s, 20, [&] {
+                             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - fastStart);
+                             const size_t due = size_t(elapsed.count()) * 20;
+                             if (due > sent && upload.send(std::string(due - sent, 'f')))
+                                 sent = due;
+                         });
+    ASSERT_FALSE(upload.closedByServer()) << "cut while its body came fast: " << upload.received();
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(testing::gatherUntil({&upload}, [&upload] { return upload.closedByServer(); }, 20s, 50, [] {}));
+    const auto cutAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+    EXPECT_LE(cutAfter.count(), 5 * kWindowMs) << "not cut in the window where the body stopped";
+    EXPECT_EQ(upload.received(), kContinueAnswer + kTimeoutAnswer);
+    EXPECT_TRUE(inboxNames().empty());
+}
+
+// A body at exactly the documented slowest rate, 16 KiB a second, under
+// the server's own rate rule, for longer than its first window: it is
+// stored whole.
+TEST_F(PeerUploadConcurrencyTest, ABodyAtTheDocumentedSlowestRateIsKept) {
+    constexpr size_t kBytesPerSecond = 16 * 1024;
+    constexpr int kSeconds = 11;
+    startHandler(inbox_);
+    std::string body("PK\x03\x04", 4);
+    body.resize(kBytesPerSecond * kSeconds, 'r');
+    LoopbackClient upload("127.0.0.2", port_);
+    ASSERT_TRUE(upload.connected());
+    ASSERT_TRUE(upload.send(continuedUploadHead("floor", body.size())));
+    ASSERT_TRUE(testing::gatherUntil({&upload}, [&upload] { return !upload.received().empty(); }, 20s, 50, [] {}));
+    ASSERT_EQ(upload.received(), kContinueAnswer);
+    const auto start = std::chrono::steady_clock::now();
+    size_t sent = 0;
+    EXPECT_TRUE(testing::gatherUntil({&upload}, [&upload] { return upload.closedByServer(); }, 40s, 20, [&] {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const size_t due = std::min(body.size(), size_t(elapsed.count()) * kBytesPerSecond / 1000);
+        if (due > sent && upload.send(body.substr(sent, due - sent)))
+            sent = due;
+    }));
+    EXPECT_EQ(upload.received(), kContinueAnswer + "HTTP/1.1 200 OK\n\n");
+    EXPECT_EQ(inboxNames(), std::set<std::string>{"floor.twz"});
 }
 
 // Fifty uploads of one name at once: fifty files, each one whole body.
