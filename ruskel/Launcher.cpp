@@ -96,6 +96,12 @@ bool ruskelFailUnpack(const char* message, const String& folder) {
     return false;
 }
 
+// The package could not be unpacked: the failure, then the refusal naming
+// the package, the entry and the cause.
+void ruskelReportUnzipRefusal(const toolkit::ZipRefusal& refusal) {
+    logError(translated("Failed to unzip archive.") + "\n" + refusal.text());
+}
+
 struct ruskelPackageFiles {
     std::string pdf, kml, twx;
     int pdfCount = 0;
@@ -254,7 +260,7 @@ UnpackedPackage findUnpackedPackage(const String& root, const String& archive) {
 bool unpackPackage(const String& archive, const String& folder) {
     std::vector<std::string> files, names;
     if (const toolkit::ZipRefusal refusal = extractAllEntries(archive, folder, files, names)) {
-        logError(translated("Failed to unzip archive.") + "\n" + refusal.text());
+        ruskelReportUnzipRefusal(refusal);
         ruskelRemoveFolder(folder);
         return false;
     }
@@ -345,6 +351,13 @@ int runLauncher(int argc, const char* const* argv) {
     const UnpackedPackage unpacked = findUnpackedPackage(root, archive);
     if (unpacked.found)
         return ruskelOpenUnpacked(unpacked) ? kLauncherSucceeded : kLauncherFailed;
+    // What the package's directory alone tells against it (a bound, a link)
+    // refuses it before any folder is made: nothing to write, nothing to
+    // remove again.
+    if (const toolkit::ZipRefusal refusal = listingRefusal(archive)) {
+        ruskelReportUnzipRefusal(refusal);
+        return kLauncherFailed;
+    }
     toolkit::makeDirectories(root, true);
     const String folder = toolkit::makeTempFolder(root);
     if (folder.isEmpty()) {

@@ -99,7 +99,9 @@ bool openWithShell(const toolkit::String& path);
 // The main course for one package; the process exit status:
 // kLauncherFailed when the run ended with an error message (no package
 // named, a missing, unreadable or refused package, no map, the map not
-// opened), else kLauncherSucceeded.
+// opened), else kLauncherSucceeded. A package refused by its directory
+// alone (listingRefusal) is refused before the working root or folder is
+// made.
 int runLauncher(int argc, const char* const* argv);
 
 } // namespace vantorel::ruskel

@@ -84,6 +84,23 @@ toolkit::ZipRefusal ruskelExtractEntry(const String& folder, toolkit::ZipReader&
     return refusal;
 }
 
+// The refusal of the opened archive by its directory alone (see
+// listingRefusal).
+toolkit::ZipRefusal ruskelListingRefusal(toolkit::ZipReader& reader) {
+    if (reader.boundsRefusal())
+        return reader.boundsRefusal();
+    const std::vector<bool> links = ruskelLinkFlags(reader.path());
+    if (reader.entryCount() == 0 || links.size() != reader.entryCount()) {
+        return toolkit::ZipRefusal::ofArchive(reader.path(), toolkit::ZipRefusalCause::kDamaged,
+                                              "it is not a readable zip archive, or it holds no entry");
+    }
+    for (uint32_t i = 0; i < reader.entryCount(); ++i) {
+        if (links[i])
+            return ruskelUnsafe(reader, i, reader.entryName(i), "it is a symbolic link");
+    }
+    return toolkit::ZipRefusal();
+}
+
 } // namespace
 
 bool isUuidText(const std::string& text) {
@@ -107,20 +124,18 @@ bool isAttachmentEntry(const std::string& entryName) {
     return String(base.substr(0, prefix)).toUpper() == kUuidPrefix && isUuidText(base.substr(prefix));
 }
 
+toolkit::ZipRefusal listingRefusal(const String& archive) {
+    toolkit::ZipReader reader(archive);
+    return ruskelListingRefusal(reader);
+}
+
 toolkit::ZipRefusal extractAllEntries(const String& archive, const String& folder, std::vector<std::string>& files,
                                       std::vector<std::string>& names) {
     toolkit::ZipReader reader(archive);
-    if (reader.boundsRefusal())
-        return reader.boundsRefusal();
-    const std::vector<bool> links = ruskelLinkFlags(archive);
-    if (reader.entryCount() == 0 || links.size() != reader.entryCount()) {
-        return toolkit::ZipRefusal::ofArchive(archive, toolkit::ZipRefusalCause::kDamaged,
-                                              "it is not a readable zip archive, or it holds no entry");
-    }
+    if (const toolkit::ZipRefusal refusal = ruskelListingRefusal(reader))
+        return refusal;
     for (uint32_t i = 0; i < reader.entryCount(); ++i) {
         const String name = reader.entryName(i);
-        if (links[i])
-            return ruskelUnsafe(reader, i, name, "it is a symbolic link");
         const size_t before = files.size();
         const toolkit::ZipRefusal refusal = ruskelExtractEntry(folder, reader, i, name, files);
         if (refusal)

@@ -19,14 +19,21 @@ bool isUuidText(const std::string& text);
 // "attachments" (with case). entryName is the archive name of the file.
 bool isAttachmentEntry(const std::string& entryName);
 
+// What the archive's directory alone tells against unpacking it, judged
+// before anything is written: the archive cannot be opened or holds no
+// entry, it is past a bound of the zip reader (entry count, total size,
+// each entry's size and expansion, name length and depth, and the folders
+// all names together make; see toolkit/zip/ZipBounds.h), or an entry is a
+// symbolic link. An empty refusal when none of these holds.
+toolkit::ZipRefusal listingRefusal(const toolkit::String& archive);
+
 // Extracts every entry of the archive below folder (ending with '/') and
 // appends the full paths of the extracted files in archive order. Entries
-// are streamed to their files, never held whole; the archive is held to the
-// zip reader's bounds (entry count, total size, each entry's size and
-// expansion; see toolkit/zip/ZipBounds.h) before anything is written.
+// are streamed to their files, never held whole; the archive's listing is
+// judged first (listingRefusal), before anything is written.
 // An empty refusal on success. Otherwise why, naming the archive and the
-// entry: the archive cannot be opened or holds no entry, a bound, an
-// unreadable or damaged entry, a symbolic link, a name that is absolute,
+// entry: the listing's refusal, an unreadable or damaged entry, a name that
+// is absolute,
 // has a drive or a ".." component or leads outside the folder
 // (kUnsafeName), or a file that cannot be written (kWriteFailed, with its
 // path). A file written in part is removed; files already written stay:

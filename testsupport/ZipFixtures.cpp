@@ -41,6 +41,14 @@ std::string emptyEntries(unsigned count) {
            "        z.writestr('e%d' % i, b'')\n";
 }
 
+std::string folderForest(unsigned folders, unsigned depth) {
+    return "    left, tree = " + std::to_string(folders) + ", 0\n"
+           "    while left > 0:\n"
+           "        levels = min(left, " + std::to_string(depth) + ")\n"
+           "        z.writestr('t%d/' % tree + 'd/' * (levels - 1) + 'x', b'x')\n"
+           "        left, tree = left - levels, tree + 1\n";
+}
+
 CommandResult claimEntrySizes(const std::string& path, const std::string& prefix, uint32_t uncompressed,
                               uint32_t compressed) {
     const std::string script = R"PY(

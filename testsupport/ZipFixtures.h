@@ -33,6 +33,11 @@ std::string largeStoreEntry(const std::string& name, unsigned megabytes, const s
 // Statements that add count empty entries named "e0", "e1", ...
 std::string emptyEntries(unsigned count);
 
+// Statements that add one-byte entries, each below a chain of up to depth
+// folders of its own ("t0/d/d/x", "t1/d/d/x", ...), until their names make
+// folders folders in all (the last chain shorter): a forest of folders.
+std::string folderForest(unsigned folders, unsigned depth);
+
 // Rewrites the archive's directory so that every entry whose name begins
 // with prefix claims these sizes (the local headers and the data stay as
 // they are): an archive whose directory promises more than its file holds.

@@ -2,7 +2,8 @@
 // are written to a file in a scratch folder and opened as a package; every
 // resource is read (a damaged entry is a missing resource), and then the
 // entries are extracted below a folder of the scratch folder, after which
-// nothing may have appeared outside it. A package past the zip reader's
+// nothing may have appeared outside it, nor more folders below it than the
+// names of one archive may make. A package past the zip reader's
 // bounds is refused whole by both, and what a package holds in memory stays
 // within the total bound.
 #include "fuzz/FuzzSupport.h"
@@ -54,16 +55,22 @@ void readResources(ZipTwxArchive& archive) {
         (void)document->RootElement();
 }
 
-// Everything in the scratch folder is the package or lies below the target.
+// Everything in the scratch folder is the package or lies below the target,
+// where no more folders were made than the names of one archive may make.
 void checkNothingOutside(const std::string& scratch) {
     namespace fs = std::filesystem;
+    uint32_t folders = 0;
     for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
         const std::string relative = fs::relative(entry.path(), scratch).string();
         const bool belowTarget = relative.rfind(std::string(kTargetName) + "/", 0) == 0;
         require(relative == kPackageName || relative == kTargetName || belowTarget,
                 "extraction writes below its folder only");
         require(!fs::is_symlink(entry.symlink_status()), "extraction makes no links");
+        if (belowTarget && entry.is_directory())
+            ++folders;
     }
+    require(folders <= vantorel::toolkit::ZipBoundsOpts::kMaxFolders,
+            "extraction makes no more folders than the bound allows");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -262,6 +263,46 @@ TEST_F(LauncherTest, packagesPastTheBoundsAreRefusedAndLeaveNothing) {
     ASSERT_EQ(1u, workingFolders().size());
     EXPECT_EQ(std::vector<std::string>{workingFolders()[0] + "/map.pdf"}, opened());
     EXPECT_EQ(std::uintmax_t(1) << 20, std::filesystem::file_size(workingFolders()[0] + "/blank.bmp"));
+}
+
+// Folders the names of a package make, at the bound and one past it (each
+// entry below a chain of 31 folders of its own): the package at the bound
+// opens; the one past is refused naming the entry that passes the bound,
+// the count and the bound, before anything is written (not even the
+// working root is made).
+TEST_F(LauncherTest, foldersPastTheBoundAreRefusedBeforeAnythingIsWritten) {
+    using vantorel::testing::folderForest;
+    const std::string head = twxEntry("a.twx") + "    z.writestr('map.pdf', 'map')\n";
+    const std::string past = pythonPackage("past.twz", head + folderForest(1001, 31));
+    expectUnzipRefusal(run({past}), {"entry 34 \"t32/d/d/d/d/d/d/d/d/x\" of \"" + past + "\"",
+                                     "with it the entries' names make 1001 folders, more than the 1000 allowed"});
+    EXPECT_FALSE(std::filesystem::exists(root()));
+    EXPECT_TRUE(opened().empty());
+
+    const std::string at = pythonPackage("at.twz", head + folderForest(1000, 31));
+    const LauncherRun result = run({at});
+    EXPECT_EQ(0, result.status);
+    EXPECT_TRUE(boxesIn(result.output).empty()) << result.output;
+    ASSERT_EQ(1u, workingFolders().size());
+    EXPECT_EQ(std::vector<std::string>{workingFolders()[0] + "/map.pdf"}, opened());
+    EXPECT_TRUE(std::filesystem::is_regular_file(workingFolders()[0] + "/t32/d/d/d/d/d/d/d/x"));
+}
+
+// A forest: 9 990 entries of a few bytes, each 32 levels deep in folders of
+// its own, within every bound of one entry, would make 309 690 folders. It
+// is refused from the package's directory in moments, with nothing made to
+// be removed again.
+TEST_F(LauncherTest, aForestOfFoldersIsRefusedInMoments) {
+    const std::string forest = pythonPackage(
+        "forest.twz", twxEntry("a.twx") + "    z.writestr('map.pdf', 'map')\n" +
+                          vantorel::testing::folderForest(9990 * 31, 31));
+    const auto start = std::chrono::steady_clock::now();
+    const LauncherRun result = run({forest});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    expectUnzipRefusal(result, {"\"" + forest + "\"", "make 1023 folders, more than the 1000 allowed"});
+    EXPECT_LT(seconds, 10.0) << "the forest took " << seconds << " s";
+    EXPECT_FALSE(std::filesystem::exists(root()));
+    EXPECT_TRUE(opened().empty());
 }
 
 // A package whose store expands to 33 MiB (some 400 KB zipped, within the

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vantorel::toolkit {
 namespace {
@@ -106,6 +107,57 @@ TEST_F(ZipBoundsTest, TotalBoundNamesTheEntryThatCrossesIt) {
     EXPECT_EQ(within.entryCount(), 2u);
     EXPECT_FALSE(within.refusal());
     EXPECT_EQ(within.boundsRefusal().cause, ZipRefusalCause::kRatioTooHigh);
+}
+
+// Folders are counted across the names: each distinct folder once, however
+// spelt (backslashes, empty and "." levels), a folder entry's own levels
+// included, case kept apart. The archive is refused at the entry whose
+// folders pass the bound, naming the count and the bound.
+TEST_F(ZipBoundsTest, FolderBoundCountsEachFolderOnce) {
+    ZipBoundsOpts bounds;
+    bounds.maxFolders = 3;
+    const struct {
+        const char* label;
+        std::vector<std::string> names;
+        int refusedAt;  // -1: within the bound
+        const char* reason;
+    } cases[] = {
+        {"shared folders", {"a/b/c.png", "a/d.png", "e/", "top.txt"}, -1, ""},
+        {"one more", {"a/b/c.png", "a/d.png", "e/", "f/g.txt"}, 3, "make 4 folders, more than the 3 allowed"},
+        {"spellings", {"a\\b\\c.png", "./a//b/./d.png", "a/b/", "x\\"}, -1, ""},
+        {"case", {"A/x", "a/x", "b/c/d/x"}, 2, "make 5 folders, more than the 3 allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string statements;
+        for (const std::string& name : c.names) {
+            std::string quoted;  // backslashes doubled for Python's quotes
+            for (const char ch : name)
+                quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+            statements += "    z.writestr(zipfile.ZipInfo('" + quoted + "'), b'x')\n";
+        }
+        ZipReader reader{String(zip("folders.zip", statements)), bounds};
+        if (c.refusedAt < 0) {
+            EXPECT_FALSE(reader.boundsRefusal()) << boundsTextOf(reader.boundsRefusal());
+            EXPECT_EQ(reader.entryCount(), c.names.size());
+            continue;
+        }
+        EXPECT_EQ(reader.entryCount(), 0u);
+        EXPECT_EQ(reader.refusal().cause, ZipRefusalCause::kTooManyFolders);
+        EXPECT_TRUE(reader.refusal().isBound());
+        EXPECT_EQ(reader.refusal().index, uint32_t(c.refusedAt));
+        EXPECT_EQ(std::string(reader.refusal().entry.c_str()), c.names[size_t(c.refusedAt)]);
+        EXPECT_NE(boundsTextOf(reader.refusal()).find(c.reason), std::string::npos) << boundsTextOf(reader.refusal());
+    }
+    // The shipped bound, at its value and one past (chains of 31 folders).
+    const uint32_t bound = ZipBoundsOpts::kMaxFolders;
+    ZipReader atBound{String(zip("at.zip", vantorel::testing::folderForest(bound, 31)))};
+    EXPECT_FALSE(atBound.boundsRefusal()) << boundsTextOf(atBound.boundsRefusal());
+    ZipReader past{String(zip("past.zip", vantorel::testing::folderForest(bound + 1, 31)))};
+    EXPECT_EQ(past.refusal().cause, ZipRefusalCause::kTooManyFolders);
+    EXPECT_NE(boundsTextOf(past.refusal()).find("make 1001 folders, more than the 1000 allowed for one archive"),
+              std::string::npos)
+        << boundsTextOf(past.refusal());
 }
 
 // Streaming hands out the bytes of the entry in chunks, in order, and stops

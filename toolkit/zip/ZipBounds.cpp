@@ -41,7 +41,8 @@ ZipRefusal ZipRefusal::ofEntry(const String& archive, uint32_t index, const Stri
 bool ZipRefusal::isBound() const {
     return cause == ZipRefusalCause::kTooManyEntries || cause == ZipRefusalCause::kTotalTooLarge ||
            cause == ZipRefusalCause::kEntryTooLarge || cause == ZipRefusalCause::kRatioTooHigh ||
-           cause == ZipRefusalCause::kNameTooLong || cause == ZipRefusalCause::kNameTooDeep;
+           cause == ZipRefusalCause::kNameTooLong || cause == ZipRefusalCause::kNameTooDeep ||
+           cause == ZipRefusalCause::kTooManyFolders;
 }
 
 namespace {

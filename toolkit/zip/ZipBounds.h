@@ -12,7 +12,10 @@
 // Names are bounded too: extracting an entry makes and checks every folder
 // level of its name, so a name thousands of levels deep would cost the file
 // system far more than its bytes; its depth and length are judged from the
-// directory, before any file is touched.
+// directory, before any file is touched. So is the number of folders all
+// names together lead through: names within every bound of their own can
+// still each climb a chain of folders of their own, and ten thousand of
+// them would make hundreds of thousands of folders.
 
 #include "toolkit/String.h"
 
@@ -49,6 +52,16 @@ struct ZipBoundsOpts {
     // Bytes of an entry's name. Far above any real name, far below what
     // the format allows (65535) and below the file system's path limit.
     static constexpr uint32_t kMaxNameLength = 1024;
+    // Distinct folders the names of one archive lead through, counted as
+    // zipNameDepth counts levels: every level of a name but its last, and
+    // every level of a folder entry's name ("a/b/c.png", "a/d.png" and
+    // "e/" make "a", "a/b" and "e"). The packages the markup store writes
+    // hold their files side by side, in no folder at all; one zipped by
+    // hand, or a zipped shapefile set, holds a few, tens at most. Each
+    // folder is a directory block to make, check and later remove, so a
+    // thousand costs a few megabytes and moments, while 10 000 entries of
+    // 31 folder levels each would make 310 000.
+    static constexpr uint32_t kMaxFolders = 1000;
 
     uint32_t maxEntries = kMaxEntries;
     uint64_t maxTotalSize = kMaxTotalSize;
@@ -56,6 +69,7 @@ struct ZipBoundsOpts {
     uint64_t ratioFreeSize = kRatioFreeSize;
     uint32_t maxNameDepth = kMaxNameDepth;
     uint32_t maxNameLength = kMaxNameLength;
+    uint32_t maxFolders = kMaxFolders;
 };
 
 // The levels of an entry's name as ZipBoundsOpts counts them; counting
@@ -70,6 +84,7 @@ enum class ZipRefusalCause {
     kRatioTooHigh,    // one entry expands more than maxRatio times
     kNameTooLong,     // one entry's name is longer than maxNameLength
     kNameTooDeep,     // one entry's name has more levels than maxNameDepth
+    kTooManyFolders,  // the names together lead through more than maxFolders
     kDamaged,         // unreadable directory or header, broken data, wrong CRC
     kUnsupported,     // encrypted, or an unknown compression method
     kNoMemory,        // no memory for an entry read whole

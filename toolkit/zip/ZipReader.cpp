@@ -12,7 +12,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace vantorel::toolkit {
 
@@ -111,6 +113,69 @@ bool currentNameAndComment(unzFile handle, const unz_file_info64& info, std::str
     return true;
 }
 
+// The distinct folders the names of an archive lead through, as
+// ZipBoundsOpts counts them: each level of a name that a separator follows
+// is a folder, written with "/" between levels. A folder is only ever held
+// with every folder above it, so adding a name stops at its first folder
+// already held: a name costs its length, and the held paths never outnumber
+// the bound by more than one name's levels.
+class FolderCount {
+public:
+    // Adds the folders of one name; the number of folders held since.
+    size_t add(const std::string& name) {
+        std::string path;
+        std::vector<size_t> ends;  // where each folder of the name ends in path
+        size_t start = 0;
+        for (size_t i = 0; i <= name.size(); ++i) {
+            if (i < name.size() && name[i] != '/' && name[i] != '\\')
+                continue;
+            const size_t size = i - start;
+            if (size > 1 || (size == 1 && name[start] != '.')) {
+                if (!path.empty())
+                    path += '/';
+                path.append(name, start, size);
+                if (i < name.size())
+                    ends.push_back(path.size());
+            }
+            start = i + 1;
+        }
+        for (size_t level = ends.size(); level-- > 0;) {
+            if (!folders_.insert(path.substr(0, ends[level])).second)
+                break;
+        }
+        return folders_.size();
+    }
+
+private:
+    std::unordered_set<std::string> folders_;
+};
+
+// What the entries within their own bounds add up to, in directory order:
+// the folders their names make and their uncompressed total.
+struct RunningBounds {
+    FolderCount folders;
+    uint64_t total = 0;
+
+    // Adds the entry; why the archive is refused with it, else empty.
+    ZipRefusal add(const String& archive, uint32_t index, const String& name, uint64_t size,
+                   const ZipBoundsOpts& bounds) {
+        const size_t made = folders.add(name.toStdString());
+        if (made > bounds.maxFolders)
+            return ZipRefusal::ofEntry(archive, index, name, ZipRefusalCause::kTooManyFolders,
+                                       String::format("with it the entries' names make %llu folders, more than "
+                                                      "the %u allowed for one archive",
+                                                      (unsigned long long)made, bounds.maxFolders));
+        total += size;
+        if (total > bounds.maxTotalSize)
+            return ZipRefusal::ofEntry(archive, index, name, ZipRefusalCause::kTotalTooLarge,
+                                       String::format("with it the entries hold %llu bytes uncompressed, more "
+                                                      "than the %llu allowed for one archive",
+                                                      (unsigned long long)total,
+                                                      (unsigned long long)bounds.maxTotalSize));
+        return ZipRefusal();
+    }
+};
+
 } // namespace
 
 // The current entry's directory record, name and comment, once its local
@@ -152,8 +217,8 @@ ZipReader::~ZipReader() {
 }
 
 // One walk of the directory: the count first (a lying count costs nothing),
-// then each entry's own bounds, then the running total of the entries that
-// can be read. A record that cannot be read ends the walk: the entries
+// then each entry's own bounds, then the running bounds of the entries
+// that can be read. A record that cannot be read ends the walk: the entries
 // after it cannot be reached either.
 void ZipReader::checkBounds() {
     if (entryCount_ > bounds_.maxEntries) {
@@ -162,7 +227,7 @@ void ZipReader::checkBounds() {
                                                         entryCount_, bounds_.maxEntries));
         return;
     }
-    uint64_t total = 0;
+    RunningBounds running;
     uint32_t index = 0;
     for (int status = unzGoToFirstFile(handle_); status == UNZ_OK && index < entryCount_;
          status = unzGoToNextFile(handle_), ++index) {
@@ -172,8 +237,9 @@ void ZipReader::checkBounds() {
         ZipRefusal own = entryBounds(index, info.compressed_size, info.uncompressed_size);
         if (!own && info.size_filename > bounds_.maxNameLength)
             own = nameBounds(index, std::string(), info.size_filename);
+        String name;
         if (!own) {
-            const String name = currentName(handle_, info);
+            name = currentName(handle_, info);
             own = nameBounds(index, name.toStdString(), info.size_filename);
         }
         if (own) {
@@ -183,14 +249,9 @@ void ZipReader::checkBounds() {
             }
             continue;
         }
-        total += info.uncompressed_size;
-        if (total > bounds_.maxTotalSize) {
-            refusal_ = refused(index, currentName(handle_, info), ZipRefusalCause::kTotalTooLarge,
-                               String::format("with it the entries hold %llu bytes uncompressed, more than the "
-                                              "%llu allowed for one archive",
-                                              (unsigned long long)total, (unsigned long long)bounds_.maxTotalSize));
+        refusal_ = running.add(path_, index, name, info.uncompressed_size, bounds_);
+        if (refusal_)
             break;
-        }
     }
     current_ = -1;
 }

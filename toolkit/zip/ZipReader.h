@@ -8,8 +8,9 @@
 //
 // Bounds: on opening, the reader walks the archive's directory once and
 // holds it to a ZipBoundsOpts (see ZipBounds.h). Too many entries, or
-// entries that together would be too large, refuse the archive as a whole:
-// it then has no entries and refusal() says why. An entry larger than
+// entries that together would be too large or whose names together make
+// too many folders, refuse the archive as a whole: it then has no entries
+// and refusal() says why. An entry larger than
 // kMaxEntrySize, expanding more than the ratio allows, or whose name is too
 // long or nests too many levels is refused on its own (and does not count
 // towards the total); boundsRefusal() names the first such entry, so that
