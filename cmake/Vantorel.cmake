@@ -200,7 +200,9 @@ function(vantorel_library name)
   set(sources ${ARG_SOURCES})
   if(NOT sources)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "/tests/")
+    # Only test folders below this one: the checkout's own path may hold
+    # a folder named "tests".
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/(.*/)?tests/")
     foreach(folder ${ARG_EXCLUDE})
       list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
     endforeach()

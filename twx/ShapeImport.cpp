@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vantorel::shpkit {
 
@@ -53,13 +54,21 @@ bool ShapeImpExp::readSet(twx::TwxImporter::Opts& options, twx::TwxStore& store)
     const String source = options.source.text();
     if (options.source.extension() == "zip") {
         toolkit::ZipReader reader(source);
-        if (!twx::extractZipEntries(temporary.path(), reader)) {
+        std::vector<toolkit::ZipRefusal> unreadable;
+        if (!twx::extractZipEntries(temporary.path(), reader, &unreadable)) {
             // A bound names the entry and the cause; other failures are logged.
             const toolkit::ZipRefusal& refusal = reader.boundsRefusal();
             options.message = refusal ? String::format(toolkit::translate("The zip archive %s cannot be unpacked: %s"),
                                                        source.c_str(), refusal.text().c_str())
                                       : String::format(toolkit::translate("The zip archive %s cannot be unpacked."),
                                                        source.c_str());
+            return false;
+        }
+        if (!unreadable.empty()) {
+            // A damaged member would be read as missing, its markups or
+            // values silently lost: the archive is refused, naming it.
+            options.message = String::format(toolkit::translate("The zip archive %s cannot be unpacked: %s"),
+                                             source.c_str(), unreadable.front().text().c_str());
             return false;
         }
         const String chosen = chooseSetFile(temporary.path());
@@ -69,6 +78,7 @@ bool ShapeImpExp::readSet(twx::TwxImporter::Opts& options, twx::TwxStore& store)
             return false;
         }
         record.path = temporary.path() + chosen;
+        record.archivePath = source;
     } else {
         record.path = source;
     }

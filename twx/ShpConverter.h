@@ -192,6 +192,10 @@ public:
         toolkit::String folder;
         // Codec id of the tables' texts; see leavesCodePageToTables.
         int32_t encoding = 0;
+        // The zip archive the set was unpacked from into the folder of
+        // path, or empty. Messages then name the archive's member
+        // (archive + "/" + its name) instead of the unpacked file.
+        toolkit::String archivePath;
     };
 
     // How a shape set's tables are laid out, decided from their first
@@ -208,9 +212,10 @@ public:
     // markup per point, a multipatch one per patch) with the table's
     // columns as values of a form named after the file. A file whose shapes
     // are all null is a table of attributes: each record becomes a markup
-    // without a geometry. False when the shapefile cannot be opened, and
-    // when it holds shapes of which none could be read (importFailure then
-    // says what was skipped).
+    // without a geometry; a missing table leaves the form without fields.
+    // False when the shapefile cannot be opened; when its table is there
+    // but cannot be opened, and when it holds shapes of which none could be
+    // read (importFailure then says which table, or what was skipped).
     bool importPlainShapefile(ShpImportRecord& record, twx::TwxStore& store);
     // Null shapes held back by readGeometries while every shape read so far
     // was null (their indices), until another shape ends the run.
@@ -361,6 +366,16 @@ private:
     // Logs message as an error of that logger, keeps it in importFailure
     // and answers false.
     bool refuse(const char* loggerName, const toolkit::String& message);
+    // The path as messages show it: a file of a zipped set as the
+    // archive's member (see ShpImportRecord::archivePath), else unchanged.
+    toolkit::String shownPath(const toolkit::String& path) const;
+    // Why a plain import could not open its shapes: the file of the two
+    // that shapelib needs (".shp", ".shx") that is missing, else both
+    // named as unreadable; as the message of readShapefiles.
+    toolkit::String unopenedShapesMessage(const toolkit::String& path) const;
+    // The unpacked folder of a zipped set and its archive, while reading.
+    toolkit::String unpackedFolder_;
+    toolkit::String archivePath_;
     // Counts shape index as left out, of a kind, in the report.
     void skipShape(const char* singular, const char* plural, int index, const toolkit::String& why);
     // The report shapes are counted in: report, else ownReport_.

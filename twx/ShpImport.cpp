@@ -307,7 +307,7 @@ String ShpConverter::undecodableTextMessage(DBFHandle table, int record, int fie
 
 String ShpConverter::tableFileName(DBFHandle table) const {
     const auto path = tablePaths_.find(table);
-    return path == tablePaths_.end() ? String(toolkit::translate("a table")) : path->second;
+    return path == tablePaths_.end() ? String(toolkit::translate("a table")) : shownPath(path->second);
 }
 
 DbfTable ShpConverter::openTable(const String& path) {
@@ -413,6 +413,31 @@ Twixie* ShpConverter::addToCollection(std::unique_ptr<Twixie> twixie, const Stri
     return twixie.release();
 }
 
+String ShpConverter::shownPath(const String& path) const {
+    const std::string text = path.toStdString();
+    const std::string folder = unpackedFolder_.toStdString();
+    if (archivePath_.isEmpty() || text.compare(0, folder.size(), folder) != 0)
+        return path;
+    return archivePath_ + "/" + String(text.substr(folder.size()));
+}
+
+String ShpConverter::unopenedShapesMessage(const String& path) const {
+    // Shapelib drops the extension and tries it in lower, then upper case.
+    const std::string base = std::filesystem::path(path.c_str()).replace_extension().string();
+    String found[2];
+    const char* const extensions[2] = {".shp", ".shx"};
+    for (int i = 0; i < 2; ++i) {
+        const String lower = String((base + extensions[i]).c_str());
+        const String upper = String((base + String(extensions[i]).toUpper().c_str()).c_str());
+        found[i] = fileExists(lower) ? lower : fileExists(upper) ? upper : String();
+        if (found[i].isEmpty())
+            return String::format(toolkit::translate("Failed to locate %s. Cannot continue."),
+                                  shownPath(lower).c_str());
+    }
+    return String::format(toolkit::translate("The shapefile %s cannot be read: it or its index %s is damaged."),
+                          shownPath(found[0]).c_str(), shownPath(found[1]).c_str());
+}
+
 bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     encoding = record.encoding;
     String path = record.path;
@@ -420,11 +445,13 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     const std::string parent = asPath.parent_path().string();
     const String folder = String(((parent.empty() ? std::string(".") : parent) + "/").c_str());
     const String baseName = String(asPath.stem().string().c_str());
+    archivePath_ = record.archivePath;
+    unpackedFolder_ = folder;
     if (!fileExists(path)) {
         const String manifest = folder + baseName + ".shm";
         if (!fileExists(manifest)) {
             return refuse(kReadLogger, String::format(toolkit::translate("Failed to locate %s. Cannot continue."),
-                                                      record.path.c_str()));
+                                                      shownPath(record.path).c_str()));
         }
         path = manifest;
     }
@@ -436,8 +463,9 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
         if (!importPlainShapefile(record, store)) {
             if (!importFailure.isEmpty())
                 return false;
-            return refuse(kReadLogger, String::format(toolkit::translate("Failed to locate %s. Cannot continue."),
-                                                      manifest.c_str()));
+            // Without a manifest the shapes were what was needed: name the
+            // file that is missing or damaged, not the manifest.
+            return refuse(kReadLogger, unopenedShapesMessage(record.path));
         }
     }
     record.manifestPath = manifest;
@@ -461,7 +489,7 @@ bool ShpConverter::readShapefiles(ShpImportRecord& record, TwxStore& store) {
     const String prj = folder + baseName + ".prj";
     if (fileExists(prj) && !applyPrj(readFileText(prj), store)) {
         return refuse(kReadLogger,
-                      String::format(toolkit::translate("Unable to validate prj file: %s"), prj.c_str()));
+                      String::format(toolkit::translate("Unable to validate prj file: %s"), shownPath(prj).c_str()));
     }
     addTwixiesToStore(record, store);
     const String resourceTable = baseName + "-resource.dbf";
@@ -476,6 +504,16 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
         return false;
     const std::filesystem::path dbfPath = std::filesystem::path(record.path.c_str()).replace_extension(".dbf");
     DbfTable table = openTable(String(dbfPath.string().c_str()));
+    // No table is a set without attributes; a table that is there but
+    // cannot be opened would lose them all without a word.
+    if (!table) {
+        for (const char* extension : {".dbf", ".DBF"}) {
+            const String present = String(std::filesystem::path(dbfPath).replace_extension(extension).string());
+            if (fileExists(present))
+                return refuse(kReadLogger, String::format(toolkit::translate("The table %s cannot be read."),
+                                                          shownPath(present).c_str()));
+        }
+    }
     int shapeCount = 0;
     SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
     int added = 0;
@@ -508,7 +546,7 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
             // as other readers read it, each a markup without a geometry.
             logInfo(kReadLogger, String::format("%s holds null shapes only: its %d records are read as markups "
                                                 "without a geometry.",
-                                                record.path.c_str(), int(leadingNulls.indices.size())));
+                                                shownPath(record.path).c_str(), int(leadingNulls.indices.size())));
             for (const int index : leadingNulls.indices)
                 addMarkup(index, nullptr);
         }
@@ -518,7 +556,7 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
                                "using an unrecognized regional character encoding or it may be corrupted. Please "
                                "contact the provider of the file for assistance. We recommend generating files "
                                "with UTF-8 encoding for portability."),
-            record.path.c_str());
+            shownPath(record.path).c_str());
         throw common::AdHocException(message.c_str());
     }
     if (added == 0 && shapeCount > 0) {
@@ -528,7 +566,7 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
             skipped += (skipped.empty() ? "" : ", ") + line.toStdString();
         return refuse(kReadLogger,
                       String::format(toolkit::translate("None of the %d shapes in %s could be read (%s)."),
-                                     shapeCount, record.path.c_str(), skipped.c_str()));
+                                     shapeCount, shownPath(record.path).c_str(), skipped.c_str()));
     }
     return true;
 }
@@ -1011,11 +1049,11 @@ void ShpConverter::applyFormRecord(const String& formName, DBFHandle table, int 
 bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& store) {
     if (!fileExists(resourceTablePath))
         return refuse(kResourceLogger, String::format(toolkit::translate("Failed to locate resource file: %s."),
-                                                      resourceTablePath.c_str()));
+                                                      shownPath(resourceTablePath).c_str()));
     DbfTable table = openTable(resourceTablePath);
     if (!table)
         return refuse(kResourceLogger, String::format(toolkit::translate("The resource file %s cannot be read."),
-                                                      resourceTablePath.c_str()));
+                                                      shownPath(resourceTablePath).c_str()));
     if (twixiesById_.empty())
         indexStoreTwixies(store);
     const String folder =
@@ -1034,7 +1072,8 @@ bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& stor
         if (!twixie) {
             refuse(kResourceLogger, String::format(toolkit::translate("Cannot add resource (%s) to unknown/missing "
                                                                       "twixie(%s) in %s"),
-                                                   path.c_str(), tuid.c_str(), resourceTablePath.c_str()));
+                                                   path.c_str(), tuid.c_str(),
+                                                   shownPath(resourceTablePath).c_str()));
             result = false;
             continue;
         }
@@ -1075,7 +1114,7 @@ bool ShpConverter::loadResources(const String& resourceTablePath, TwxStore& stor
             twx::appendText(twixie->links(), path);
         } else {
             refuse(kResourceLogger, String::format(toolkit::translate("unknown resource disposition: %s in %s"),
-                                                   disp.c_str(), resourceTablePath.c_str()));
+                                                   disp.c_str(), shownPath(resourceTablePath).c_str()));
             result = false;
         }
     }

@@ -270,7 +270,7 @@ toolkit::ZipRefusal writeZipEntryFile(toolkit::ZipReader& reader, uint32_t index
     return refusal;
 }
 
-bool extractZipEntries(const String& folder, toolkit::ZipReader& reader) {
+bool extractZipEntries(const String& folder, toolkit::ZipReader& reader, std::vector<toolkit::ZipRefusal>* unreadable) {
     const std::string base = folder.toStdString();
     if (base.empty() || base.back() != '/' || !isFolder(base))
         return false;
@@ -305,9 +305,12 @@ bool extractZipEntries(const String& folder, toolkit::ZipReader& reader) {
             log->warning(refusal.text(), __func__, __LINE__);
             return false;
         }
-        if (refusal)
-            log->warning(String::format("Skipped unreadable entry %u of %s", unsigned(i), reader.path().c_str()),
-                         __func__, __LINE__);
+        if (!refusal)
+            continue;
+        log->warning(String::format("Skipped unreadable entry %u of %s", unsigned(i), reader.path().c_str()),
+                     __func__, __LINE__);
+        if (unreadable)
+            unreadable->push_back(refusal);
     }
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vantorel::toolkit {
 class ZipReader;
@@ -46,12 +47,15 @@ toolkit::String safePathBelow(const toolkit::String& folder, const toolkit::Stri
 // Writes every entry of the reader below folder (a path ending with "/" of an
 // existing folder; false otherwise). Entries whose names are refused, and
 // entries the reader cannot read, are skipped with a warning on the logger
-// "vantorel::twx::extractZipEntries"; they do not end the run. False, with
+// "vantorel::twx::extractZipEntries"; they do not end the run. Each entry
+// skipped as unreadable (damaged, unsupported) adds the reader's refusal,
+// naming the archive and the entry, to unreadable when given. False, with
 // nothing written, when the reader refused the archive or one of its
 // entries for a size or ratio bound (see ZipReader::boundsRefusal); false
 // when a folder cannot be made or a file cannot be written; true otherwise,
 // a package without entries included.
-bool extractZipEntries(const toolkit::String& folder, toolkit::ZipReader& reader);
+bool extractZipEntries(const toolkit::String& folder, toolkit::ZipReader& reader,
+                       std::vector<toolkit::ZipRefusal>* unreadable = nullptr);
 
 // Streams the entry at index of the reader into the file at path (whose
 // folder exists), never holding the entry whole. A new file is made

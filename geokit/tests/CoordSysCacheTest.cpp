@@ -94,7 +94,23 @@ TEST(CoordSysCache, RepeatedTextsShareTheLivingOrKeptDefinition) {
     EXPECT_STREQ(refusedAgain.error(), refused.error());
 }
 
+namespace {
+
+// Makes and releases twice as many systems of its own as the cache keeps,
+// so that the kept definitions are this test's alone, whatever ran before:
+// the first round pushes out the definitions earlier tests left kept, and
+// any definition their going releases (the geographic part a kept system
+// still held joins the kept ones when the system goes); the second pushes
+// those out in turn.
+void keepOnlyOwnDefinitions(int firstFalseEasting) {
+    for (size_t i = 0; i < 2 * CoordSysCache::kKeptDefinitions; ++i)
+        ASSERT_EQ(CoordSys(ownTransverseMercator(firstFalseEasting + int(i)).c_str()).error(), nullptr);
+}
+
+} // namespace
+
 TEST(CoordSysCache, ReleasedDefinitionsAreKeptUntilNewerOnesPushThemOut) {
+    keepOnlyOwnDefinitions(323450);
     const std::string oldest = ownTransverseMercator(223450);
     const CoordSys::Cs* kept = nullptr;
     {

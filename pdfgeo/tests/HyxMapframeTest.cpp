@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -290,12 +291,60 @@ TEST(HyxMapframeProvider, HostileEntriesYieldNoMapframe) {
     }
 }
 
+// The ellipsoid and shift to WGS 84 that PROJ's database publishes in a
+// transformation (projinfo of its code) as cs2cs words: "+ellps=... " and
+// "+towgs84=...", the rotations in the position-vector convention that
+// +towgs84 takes. Empty when projinfo fails or its pipeline is not one
+// Helmert step between two ellipsoids.
+std::string publishedDatum(const std::string& operation) {
+    const vantorel::testing::CommandResult info =
+        vantorel::testing::runCommand("projinfo -k operation " + operation + " -o PROJ --single-line -q");
+    if (!info.ok())
+        return "";
+    std::istringstream words(info.output);
+    std::string ellipsoid;
+    std::map<std::string, double> helmert;
+    bool coordinateFrame = false;
+    bool inHelmert = false;
+    for (std::string word, previous; words >> word; previous = word) {
+        if (word == "+step")
+            inHelmert = false;
+        if (word.rfind("+ellps=", 0) == 0 && ellipsoid.empty())
+            ellipsoid = word;
+        if (word == "+proj=helmert") {
+            if (previous == "+inv")
+                return "";
+            inHelmert = true;
+            continue;
+        }
+        const size_t equals = word.find('=');
+        if (!inHelmert || equals == std::string::npos)
+            continue;
+        if (word == "+convention=coordinate_frame")
+            coordinateFrame = true;
+        else if (word.rfind("+convention=", 0) != 0)
+            helmert[word.substr(1, equals - 1)] = std::stod(word.substr(equals + 1));
+    }
+    if (ellipsoid.empty() || helmert.empty())
+        return "";
+    const double rotation = coordinateFrame ? -1 : 1;
+    std::ostringstream words84;
+    words84.precision(17);
+    words84 << ellipsoid << " +towgs84=" << helmert["x"] << "," << helmert["y"] << "," << helmert["z"] << ","
+            << rotation * helmert["rx"] << "," << rotation * helmert["ry"] << "," << rotation * helmert["rz"] << ","
+            << helmert["s"];
+    return words84.str();
+}
+
 // A projected system on a datum with a shift to WGS 84 keeps its datum,
 // ellipsoid and shift: a page point reaches WGS 84 where cs2cs puts the
-// point's projected value, with the ellipsoid and shift of the datum's own
-// geographic system (datumToWkt).
+// point's projected value with the ellipsoid and shift PROJ's database
+// publishes for the datum (the transformation of the same values), so that
+// a wrong value in our datum table shows. The dictionary's own datum is
+// NAD 27's shift of the southern United States.
 TEST(HyxMapframe, ProjectedSystemsKeepTheirDatumsShift) {
     ASSERT_TRUE(vantorel::testing::toolAvailable("cs2cs")) << vantorel::testing::missingTool("cs2cs");
+    ASSERT_TRUE(vantorel::testing::toolAvailable("projinfo")) << vantorel::testing::missingTool("projinfo");
     const std::string clarke = "<< /Description (Local) /Ellipsoid << /Description (Clarke) /SemiMajorAxis 6378206.4 "
                                "/InvFlattening 294.9786982 >> /ToWGS84 << /dx -8 /dy 160 /dz 176 >> >>";
     const std::string tm = " /CentralMeridian 15 /ScaleFactor 0.9996 /FalseEasting 500000";
@@ -303,24 +352,22 @@ TEST(HyxMapframe, ProjectedSystemsKeepTheirDatumsShift) {
         std::string datum;
         std::string projection;
         const char* projString;
+        const char* operation;  // the published transformation to WGS 84; none for WGS 84 itself
     } cases[] = {
-        {"(EUR-7)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33"},
-        {"(EUR-A)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33"},
-        {"(OGB-A)", "/ProjectionType (TC)" + tm, "+proj=tmerc +lon_0=15 +k=0.9996 +x_0=500000"},
-        {clarke, "/ProjectionType (TC)" + tm, "+proj=tmerc +lon_0=15 +k=0.9996 +x_0=500000"},
-        {"(WGE)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33"},
+        // ED50, the seven values of the NGA mean.
+        {"(EUR-7)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33", "ESRI:108335"},
+        // ED50, western Europe.
+        {"(EUR-A)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33", "EPSG:1134"},
+        // OSGB 36, England.
+        {"(OGB-A)", "/ProjectionType (TC)" + tm, "+proj=tmerc +lon_0=15 +k=0.9996 +x_0=500000", "EPSG:1196"},
+        {clarke, "/ProjectionType (TC)" + tm, "+proj=tmerc +lon_0=15 +k=0.9996 +x_0=500000", "EPSG:1173"},
+        {"(WGE)", "/ProjectionType (UT) /Zone 33 /Hemisphere (N)", "+proj=utm +zone=33", nullptr},
     };
-    const std::regex spheroid(R"re(SPHEROID\["[^"]*",([-0-9.eE+]+),([-0-9.eE+]+))re");
-    const std::regex shift(R"re(TOWGS84\[([^\]]*)\])re");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.datum);
+        const std::string datum = c.operation ? publishedDatum(c.operation) : "+datum=WGS84";
+        ASSERT_FALSE(datum.empty()) << "projinfo gives no Helmert shift for " << c.operation;
         HyxPdf pdf("<< /Projection << " + c.projection + " /Datum " + c.datum + " >> " + kUtmRegistration + " >>");
-        const std::string geographic =
-            vantorel::acrokit::datumToWkt(host::cosDictGet(pdf.hyxDict(), "Projection")).toStdString();
-        std::smatch ellipsoid;
-        std::smatch towgs84;
-        ASSERT_TRUE(std::regex_search(geographic, ellipsoid, spheroid)) << geographic;
-        ASSERT_TRUE(std::regex_search(geographic, towgs84, shift)) << geographic;
         const auto mapframe = pdf.read();
         ASSERT_TRUE(mapframe->isValid()) << errorOf(*mapframe);
         const yanal::Point world = mapframe->pageToMapframe(300, 400, 0);
@@ -328,16 +375,14 @@ TEST(HyxMapframe, ProjectedSystemsKeepTheirDatumsShift) {
         ASSERT_TRUE(mapframe->pageToWorld(vantorel::geokit::CoordSys("EPSG:4326"), onEarth, 300, 400, 0));
         char input[96];
         std::snprintf(input, sizeof input, "%.10f %.10f\n", world.x, world.y);
-        const std::string source = std::string(c.projString) + " +a=" + ellipsoid[1].str() + " +rf=" +
-                                   ellipsoid[2].str() + " +towgs84=" + towgs84[1].str();
         const vantorel::testing::CommandResult oracle = vantorel::testing::runCommand(
-            "cs2cs -f %.12f " + source + " +to +proj=longlat +datum=WGS84", input);
+            "cs2cs -f %.12f " + std::string(c.projString) + " " + datum + " +to +proj=longlat +datum=WGS84", input);
         ASSERT_TRUE(oracle.ok()) << oracle.output;
         double longitude = 0;
         double latitude = 0;
         std::istringstream(oracle.output) >> longitude >> latitude;
-        EXPECT_NEAR(onEarth.x, longitude, 1e-7) << wktOf(*mapframe);
-        EXPECT_NEAR(onEarth.y, latitude, 1e-7) << wktOf(*mapframe);
+        EXPECT_NEAR(onEarth.x, longitude, 1e-7) << wktOf(*mapframe) << "\n" << datum;
+        EXPECT_NEAR(onEarth.y, latitude, 1e-7) << wktOf(*mapframe) << "\n" << datum;
     }
 }
 

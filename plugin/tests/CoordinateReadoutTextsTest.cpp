@@ -405,26 +405,54 @@ TEST_F(ReadoutTexts, GridReferencesAgreeWithGeoConvert) {
 }
 
 // Eastings, northings, longitudes and latitudes in display systems of
-// several kinds against cs2cs of the same WGS 84 points, to the
-// places the readout shows (two decimals of the unit, five of a degree).
-// Values beyond 2 pi times 6,500,000 show as 0; a point PROJ cannot convert
-// is left out, as the readout then keeps the previous point's texts.
+// several kinds against cs2cs of the same WGS 84 points, to the places the
+// readout shows (two decimals of the unit, five of a degree). cs2cs gets
+// the system as the test names it (the EPSG code, the PROJ text), never our
+// definition of it, so that a wrong definition shows; for a system on
+// another datum it uses the operation EPSG publishes for the system's area,
+// for every point (PROJ would otherwise fall back to no shift outside it).
+// Values beyond 2 pi times 6,500,000 show as 0. A point PROJ cannot
+// convert would be left out (the readout then keeps the previous point's
+// texts), but PROJ converts every point of the two frames that lies on the
+// earth into each of these systems: each system counts the points it
+// compared, so that none goes unseen.
 TEST_F(ReadoutTexts, CoordinatesAgreeWithProj) {
     const double kBeyondTheEarth = 40840704.49666731;
-    for (const char* display : {"EPSG:4326", "EPSG:32632", "EPSG:3857", "EPSG:27700", "EPSG:2227",
-                                "+proj=utm +zone=33 +datum=WGS84 +units=cm +no_defs"}) {
-        SCOPED_TRACE(display);
-        const CoordSys system(display);
+    // The points of the UTM and world frames but the UTM one beyond the earth.
+    const size_t kPointsOnEarth = 17;
+    struct Case {
+        const char* display;
+        const char* area;    // the EPSG area whose operation cs2cs uses, or none
+        bool latitudeFirst;  // the system's axes as cs2cs answers in them
+    };
+    const std::vector<Case> cases = {
+        {"EPSG:4326", nullptr, true},
+        {"EPSG:32632", nullptr, false},
+        {"EPSG:3857", nullptr, false},
+        {"EPSG:27700", "EPSG:1264", false},
+        {"EPSG:2227", nullptr, false},
+        {"+proj=utm +zone=33 +datum=WGS84 +units=cm +no_defs", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        const CoordSys system(c.display);
         const bool geographic = system.isGeographic();
-        const std::string table = readoutTexts({display});
+        const std::string table = readoutTexts({c.display});
+        size_t compared = 0;
         for (const TextsFrame& f : textsFrames()) {
             if (f.name != "utm33" && f.name != "world")
                 continue;
-            vantorel::testing::TransformJob job{vantorel::testing::projDefinitionOf(CoordSys::wgs84()),
-                                                vantorel::testing::projDefinitionOf(system), {}};
+            // cs2cs takes its options before the source system.
+            const std::string area = c.area ? std::string("--area ") + c.area + " " : std::string();
+            vantorel::testing::TransformJob job{area + "+proj=longlat +datum=WGS84 +no_defs", c.display, {}};
+            // A point beyond the earth has no longitude: cs2cs gets the
+            // origin in its place, and its answer is not compared.
+            std::vector<bool> onEarth;
             for (const Point& page : f.pagePoints) {
                 const Point lonLat = locate(f, page).geographic;
-                job.points.push_back({lonLat.x, lonLat.y, 0});
+                onEarth.push_back(std::isfinite(lonLat.x) && std::isfinite(lonLat.y));
+                job.points.push_back(onEarth.back() ? vantorel::testing::OraclePoint{lonLat.x, lonLat.y, 0}
+                                                    : vantorel::testing::OraclePoint{});
             }
             const vantorel::testing::OraclePoints proj = vantorel::testing::transformEach({job})[0];
             ASSERT_TRUE(proj.ok()) << proj.failure;
@@ -432,25 +460,28 @@ TEST_F(ReadoutTexts, CoordinatesAgreeWithProj) {
             const std::vector<std::string> northings = valuesOf(table, f.name, 5);
             ASSERT_EQ(eastings.size(), job.points.size()) << table;
             for (size_t i = 0; i < job.points.size(); ++i) {
-                const vantorel::testing::OraclePoint& expected = proj.points[i];
-                if (!expected.ok || !std::isfinite(job.points[i].x))
+                const vantorel::testing::OraclePoint& answer = proj.points[i];
+                if (!answer.ok || !onEarth[i])
                     continue;
+                ++compared;
+                const double x = c.latitudeFirst ? answer.y : answer.x;
+                const double y = c.latitudeFirst ? answer.x : answer.y;
                 SCOPED_TRACE(f.name + " point " + std::to_string(i) + ": " + eastings[i] + " / " + northings[i]);
                 if (geographic) {
-                    EXPECT_NEAR(signedAngle(eastings[i]), expected.x, 0.000005 + 1e-9);
-                    EXPECT_NEAR(signedAngle(northings[i]), expected.y, 0.000005 + 1e-9);
+                    EXPECT_NEAR(signedAngle(eastings[i]), x, 0.000005 + 1e-9);
+                    EXPECT_NEAR(signedAngle(northings[i]), y, 0.000005 + 1e-9);
                     continue;
                 }
-                const bool beyond = std::fabs(expected.x) > kBeyondTheEarth || std::fabs(expected.y) > kBeyondTheEarth;
+                const bool beyond = std::fabs(x) > kBeyondTheEarth || std::fabs(y) > kBeyondTheEarth;
                 const std::string unit = " " + system.def()->unit.abbreviation().toStdString();
-                for (const auto& [shown, value] : {std::make_pair(eastings[i], expected.x),
-                                                  std::make_pair(northings[i], expected.y)}) {
+                for (const auto& [shown, value] : {std::make_pair(eastings[i], x), std::make_pair(northings[i], y)}) {
                     ASSERT_GT(shown.size(), unit.size());
                     EXPECT_EQ(shown.substr(shown.size() - unit.size()), unit);
                     EXPECT_NEAR(std::stod(shown), beyond ? 0 : value, 0.005 + 1e-6);
                 }
             }
         }
+        EXPECT_EQ(compared, kPointsOnEarth);
     }
 }
 

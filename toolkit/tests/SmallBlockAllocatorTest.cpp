@@ -177,6 +177,34 @@ TEST(BufArena, ChunksGrowWithTheArenaUpToTheirLargestSize) {
     EXPECT_EQ(stepped.capacity(), 24u);
 }
 
+// The largest chunk counts blocks at the distance they lie apart (the
+// stride: room for the free-list link and guard, 8-aligned), not at the
+// size asked for: blocks smaller than their stride would otherwise make
+// chunks larger than the bound.
+TEST(BufArena, TheLargestChunkCountsBlocksAtTheirStride) {
+    for (const uint32_t size : {1u, 7u, 8u, 13u, 20u, 36u, 100u}) {
+        SCOPED_TRACE(size);
+        BufArena probe(4, size, 2);
+        char* first = static_cast<char*>(probe.alloc());
+        char* second = static_cast<char*>(probe.alloc());
+        ASSERT_TRUE(first && second);
+        const uint32_t stride = uint32_t(std::max(first, second) - std::min(first, second));
+        ASSERT_GT(stride, size);
+        ASSERT_EQ(stride % 8, 0u);
+        // At most 16 blocks a chunk: the capacity doubles from 4 to 32, then
+        // grows by 16 a chunk, as for blocks that fill their stride.
+        BufArena arena(4, size, 0, 16 * stride);
+        std::vector<uint32_t> capacities;
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t before = arena.capacity();
+            ASSERT_NE(arena.alloc(), nullptr);
+            if (arena.capacity() != before)
+                capacities.push_back(arena.capacity());
+        }
+        EXPECT_EQ(capacities, (std::vector<uint32_t>{4, 8, 16, 32, 48, 64}));
+    }
+}
+
 TEST(BufArena, FixedArenaFailsAndUncheckedFreeIsRefused) {
     BufArena fixed(0, 4, 1);
     EXPECT_FALSE(fixed.checking());

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -1054,6 +1055,60 @@ TEST(ShapeImportZip, AnArchiveIsReadThroughItsManifestWhateverTheOrderElseThroug
     const std::string message = options.message.c_str();
     EXPECT_NE(message.find("cannot be unpacked: entry 0 \"d/d/d/"), std::string::npos) << message;
     EXPECT_NE(message.find("its name has more than 32 levels"), std::string::npos) << message;
+}
+
+// A zipped set that lacks a member, or holds a damaged one, is refused with
+// a message naming the archive and the member, never the folder it was
+// unpacked into (gone by the time anyone reads the message).
+TEST(ShapeImportZip, AMissingOrDamagedMemberIsNamedInTheArchive) {
+    TempFolder folder;
+    writeShapefile(folder, "zz", feature("\"name\":\"Z\"", "{\"type\":\"Point\",\"coordinates\":[9,9]}"));
+    const auto add = [&](const std::string& name) {
+        return "    z.write(" + shellQuoted(folder.pathOf(name)) + ", '" + name + "')\n";
+    };
+    // The CRC flipped in the member's local header and in the directory.
+    const auto withWrongCrc = [&](const std::string& name) {
+        return add(name) + "    i = z.getinfo('" + name + "'); i.CRC ^= 1\n" +
+               "    z.fp.seek(i.header_offset + 14); z.fp.write(i.CRC.to_bytes(4, 'little')); z.fp.seek(0, 2)\n";
+    };
+    const auto cutTo = [&](const std::string& name, int bytes) {
+        return "    z.writestr('" + name + "', open(" + shellQuoted(folder.pathOf(name)) + ", 'rb').read()[:" +
+               std::to_string(bytes) + "])\n";
+    };
+    struct Case {
+        const char* what;
+        std::string members;
+        std::vector<std::string> named;  // texts of the message; "@" stands for the archive's path
+    };
+    const std::vector<Case> cases = {
+        {"no index", add("zz.shp") + add("zz.dbf"), {"Failed to locate @/zz.shx. Cannot continue."}},
+        {"an index with a wrong CRC", add("zz.shp") + withWrongCrc("zz.shx") + add("zz.dbf"),
+         {"cannot be unpacked: entry 1 \"zz.shx\" of \"@\" refused"}},
+        {"a table with a wrong CRC", add("zz.shp") + add("zz.shx") + withWrongCrc("zz.dbf"),
+         {"cannot be unpacked: entry 2 \"zz.dbf\" of \"@\" refused"}},
+        {"a cut index", add("zz.shp") + cutTo("zz.shx", 60) + add("zz.dbf"),
+         {"The shapefile @/zz.shp cannot be read: it or its index @/zz.shx is damaged."}},
+        {"a cut table", add("zz.shp") + add("zz.shx") + cutTo("zz.dbf", 20), {"The table @/zz.dbf cannot be read."}},
+    };
+    const std::string unpacked = "/." + std::to_string(getpid()) + "-";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = folder.pathOf(std::string("set-") + std::to_string(&c - cases.data()) + ".zip");
+        twx::testing::makeZip(archive, c.members);
+        twx::testing::LogCapture log({"vantorel::shpkit::ShpConverter::readShapefiles"});
+        twx::TwxImporter::Opts options{toolkit::Path(String(archive.c_str()))};
+        ShapeImpExp converter;
+        TwxStore store;
+        EXPECT_FALSE(converter.importStore(options, store));
+        const std::string message = options.message.c_str();
+        for (std::string expected : c.named) {
+            for (size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@', at))
+                expected.replace(at, 1, archive);
+            EXPECT_NE(message.find(expected), std::string::npos) << message;
+        }
+        EXPECT_EQ(message.find(unpacked), std::string::npos) << message;
+        EXPECT_EQ(log.all().find(unpacked), std::string::npos) << log.all();
+    }
 }
 
 TEST(ShapeImportIdentity, TheFormatNameAloneDecides) {
