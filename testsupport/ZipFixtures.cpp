@@ -36,6 +36,56 @@ std::string largeStoreEntry(const std::string& name, unsigned megabytes, const s
            "        out.write(" + shellQuoted(tail) + ".encode())\n";
 }
 
+std::string exactStoreEntry(const std::string& name, uint64_t bytes, const std::string& description) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><twx version=\"1.2\"><Document>"
+                             "<ExtendedData><SchemaData schemaUrl=\"#twx/store/1.2\"><SimpleData "
+                             "name=\"description\">" + description + "</SimpleData></SchemaData></ExtendedData>"
+                             "<Folder><name>survey</name></Folder>";
+    const std::string tail = "</Document></twx>";
+    return "    import random\n"
+           "    random.seed(11)\n"
+           "    head, tail = " + shellQuoted(head) + ".encode(), " + shellQuoted(tail) + ".encode()\n"
+           "    padding = " + std::to_string(bytes) + " - len(head) - len(tail)\n"
+           "    assert padding >= 0\n"
+           "    line = lambda: ('<!--%s%04x-->\\n' % (' ' * 52, random.getrandbits(16))).encode()\n"
+           "    with z.open(" + shellQuoted(name) + ", 'w') as out:\n"
+           "        out.write(head)\n"
+           "        while padding >= (1 << 16):\n"
+           "            out.write(b''.join(line() for _ in range(1 << 10)))\n"
+           "            padding -= 1 << 16\n"
+           "        while padding >= 64:\n"
+           "            out.write(line())\n"
+           "            padding -= 64\n"
+           "        out.write(b' ' * padding + tail)\n";
+}
+
+std::string storeCandidateEntries(unsigned count, unsigned kibibytes) {
+    return "    store = b'<twx version=\"1.2\"><Document/></twx>'\n"
+           "    store += b' ' * ((" + std::to_string(kibibytes) + " << 10) - len(store))\n"
+           "    for i in range(" + std::to_string(count) + "):\n"
+           "        z.writestr('c%05d.twx' % i, store)\n";
+}
+
+CommandResult breakEntryCrcs(const std::string& path, const std::string& prefix) {
+    const std::string script = R"PY(
+import struct, sys
+path, prefix = sys.argv[1], sys.argv[2].encode()
+data = bytearray(open(path, 'rb').read())
+end = data.rfind(b'PK\x05\x06')
+count, at = struct.unpack_from('<H', data, end + 10)[0], struct.unpack_from('<I', data, end + 16)[0]
+for _ in range(count):
+    name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, at + 28)
+    if data[at + 46:at + 46 + name_length].startswith(prefix):
+        local = struct.unpack_from('<I', data, at + 42)[0]
+        crc = struct.unpack_from('<I', data, at + 16)[0] ^ 1
+        struct.pack_into('<I', data, at + 16, crc)
+        struct.pack_into('<I', data, local + 14, crc)
+    at += 46 + name_length + extra_length + comment_length
+open(path, 'wb').write(data)
+)PY";
+    return runCommand(systemPython() + " - " + shellQuoted(path) + " " + shellQuoted(prefix) + " 2>&1", script);
+}
+
 std::string emptyEntries(unsigned count) {
     return "    for i in range(" + std::to_string(count) + "):\n"
            "        z.writestr('e%d' % i, b'')\n";

@@ -30,6 +30,26 @@ std::string zeroEntry(const std::string& name, unsigned megabytes);
 std::string largeStoreEntry(const std::string& name, unsigned megabytes, const std::string& description,
                             bool broken = false);
 
+// Statements that add the entry name holding a TWX store of exactly bytes
+// bytes: its description, then comments of padding up to the size (each a
+// line of 64 bytes, so that no XML text node grows large), then the end of
+// the document. The padding deflates about 25 times, under the readers'
+// ratio bound; bytes must leave room for the document's start and end
+// (some 300 bytes).
+std::string exactStoreEntry(const std::string& name, uint64_t bytes, const std::string& description);
+
+// Statements that add count entries "c00000.twx", "c00001.twx", ... each of
+// kibibytes KiB: a sound store document padded with spaces (so each
+// deflates to a few hundred bytes). With breakEntryCrcs(path, "c") after
+// writing, each is a store candidate found damaged only once it is read
+// whole.
+std::string storeCandidateEntries(unsigned count, unsigned kibibytes);
+
+// Flips a bit of the CRC of every entry whose name begins with prefix, in
+// its directory record and its local header alike, so that the entry opens
+// as sound and fails its check only once read to the end.
+CommandResult breakEntryCrcs(const std::string& path, const std::string& prefix);
+
 // Statements that add count empty entries named "e0", "e1", ...
 std::string emptyEntries(unsigned count);
 

@@ -4,19 +4,23 @@
 #include "toolkit/xml/TiXmlLoad.h"
 #include "toolkit/xml/XmlException.h"
 #include "toolkit/xml/XmlReader.h"
-#include "toolkit/zip/ZipReader.h"
+#include "toolkit/zip/ZipEntry.h"
 #include "twx/TwxArchive.h"
+#include "twx/TwxKmlConverter.h"
 #include "twx/TwxSchemaIds.h"
+#include "twx/TwxTwzConverter.h"
 #include "twx/TwxXmlConverter.h"
 
 #include <tinyxml.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vantorel::twx {
 
@@ -71,16 +75,31 @@ bool descriptionOf(const TiXmlElement& schemaData, String& comment) {
     return false;
 }
 
+// Element names as the store readers compare them: without the prefix the
+// root binds (a KML store's "kml:"), when they carry it.
+class ScanNames {
+public:
+    explicit ScanNames(std::string prefix) : prefix_(std::move(prefix)) {}
+    bool is(XmlReader& reader, const char* name) const {
+        const std::string read = reader.name().toStdString();
+        const bool prefixed = !prefix_.empty() && read.compare(0, prefix_.size(), prefix_) == 0;
+        return read.compare(prefixed ? prefix_.size() : 0, std::string::npos, name) == 0;
+    }
+
+private:
+    const std::string prefix_;
+};
+
 // Standing on a non-empty ExtendedData: its store values' description.
 // Every other child is skipped whole; returns standing on its end element
 // when there is none.
-bool descriptionInExtendedData(XmlReader& reader, String& comment) {
+bool descriptionInExtendedData(XmlReader& reader, const ScanNames& names, String& comment) {
     bool moved = reader.read();
     while (moved) {
         const int type = reader.nodeType();
         if (type == XmlReader::EndElement)
             return false;
-        if (type == XmlReader::Element && reader.name() == "SchemaData" &&
+        if (type == XmlReader::Element && names.is(reader, "SchemaData") &&
             isStoreSchemaUrl(reader.getAttribute("schemaUrl"))) {
             const std::unique_ptr<TiXmlElement> tree = reader.elementTree(toolkit::TiXmlWhiteSpace::Keep);
             if (tree && descriptionOf(*tree, comment))
@@ -93,20 +112,39 @@ bool descriptionInExtendedData(XmlReader& reader, String& comment) {
 
 // What the scan of a store's start found.
 struct HeadScan {
-    bool storeRoot = false;  // the root is a store's ("twx" or "kml")
+    bool storeRoot = false;  // a store reader takes the root (isStoreRoot)
     String comment;
 };
 
-// Scans the document for the store's description: the root, its Document,
-// then Document's children up to the first folder or markup.
+// Standing on the root's first child or its end: to the root's Document,
+// skipping other elements with their content; false when the root ends
+// first.
+bool enterDocument(XmlReader& reader, const ScanNames& names) {
+    bool moved = reader.read();
+    while (moved) {
+        const int type = reader.nodeType();
+        if (type == XmlReader::EndElement)
+            return false;
+        if (type == XmlReader::Element && names.is(reader, "Document"))
+            return !reader.isEmptyElement();
+        moved = type == XmlReader::Element ? reader.next() : reader.read();
+    }
+    return false;
+}
+
+// Scans the document for the store's description: the root (judged as the
+// store readers judge it), its Document, then Document's children up to the
+// first folder or markup.
 void scanStoreHead(XmlReader& reader, HeadScan& scan) {
     bool moved = reader.read();
     while (moved && reader.nodeType() != XmlReader::Element)
         moved = reader.read();
-    if (!moved || (reader.name() != "twx" && reader.name() != "kml"))
+    std::string prefix;
+    if (!moved || !isStoreRoot(reader, prefix))
         return;
     scan.storeRoot = true;
-    if (!reader.enterChild("Document") || reader.isEmptyElement())
+    const ScanNames names(prefix);
+    if (reader.isEmptyElement() || !enterDocument(reader, names))
         return;
     moved = reader.read();
     while (moved) {
@@ -117,11 +155,10 @@ void scanStoreHead(XmlReader& reader, HeadScan& scan) {
             moved = reader.read();
             continue;
         }
-        const String name = reader.name();
-        if (name == "Folder" || name == "Placemark")
+        if (names.is(reader, "Folder") || names.is(reader, "Placemark"))
             return;
-        if (name == "ExtendedData" && !reader.isEmptyElement()) {
-            if (descriptionInExtendedData(reader, scan.comment))
+        if (names.is(reader, "ExtendedData") && !reader.isEmptyElement()) {
+            if (descriptionInExtendedData(reader, names, scan.comment))
                 return;
             moved = reader.read();
             continue;
@@ -157,28 +194,23 @@ PackageSummary summaryOfStore(const std::string& head, bool whole, const String&
     return readableWith(scan.comment);
 }
 
+// A package opened as its import opens it (ZipTwxArchive: the same store
+// document, passing over damaged ones within the same bound) and judged as
+// the import judges it (TwxTwzConverter::checkPackage), up to the store's
+// reading, which only its start stands for here.
 PackageSummary summaryOfPackage(const String& path) {
-    toolkit::ZipReader reader(path);
-    if (const toolkit::ZipRefusal& refusal = reader.boundsRefusal())
-        return unreadable(refusal.text());
-    if (reader.entryCount() == 0)
-        return unreadable(String::format(toolkit::translate("The package %s cannot be opened."), path.c_str()));
-    for (int rank = 0; rank < ZipTwxArchive::kNoDocumentRank; ++rank) {
-        for (uint32_t i = 0; i < reader.entryCount(); ++i) {
-            toolkit::ZipEntryRecord record;
-            if (!reader.entryRecord(i, record) || ZipTwxArchive::documentRank(record.name, path) != rank)
-                continue;
-            if (const toolkit::ZipRefusal refusal = ZipTwxArchive::storeSizeRefusal(path, i, record.name, record.size))
-                return unreadable(refusal.text());
-            std::string head;
-            // A damaged candidate is passed over, as the package's reading does.
-            if (reader.entryHead(i, PackageSummary::kCommentWindow, head))
-                continue;
-            return summaryOfStore(head, head.size() == record.size, record.name, path);
-        }
-    }
+    ZipTwxArchive archive(path);
+    String refusal;
+    if (!TwxTwzConverter::checkPackage(archive, path, refusal))
+        return unreadable(refusal);
+    const toolkit::ZipEntry* document = archive.documentEntry();
     // A package of resources only: readable, without comment.
-    return readableWith(String());
+    if (!document)
+        return readableWith(String());
+    const size_t whole = document->size();
+    const size_t scanned = std::min(whole, PackageSummary::kCommentWindow);
+    const std::string head(reinterpret_cast<const char*>(document->data()), scanned);
+    return summaryOfStore(head, scanned == whole, document->name(), path);
 }
 
 } // namespace

@@ -1,23 +1,33 @@
 #pragma once
-// What the announcement of a received share shows, read without reading the
-// share whole: its comment (the description of the markup store it holds),
-// or why it cannot be read. A share is a .twz package (a zip archive; its
-// main document chosen as ZipTwxArchive chooses it) or a bare store
-// document (TWX or KML).
+// What the announcement of a received share shows: its comment (the
+// description of the markup store it holds), or why it cannot be read. A
+// share is a .twz package (a zip archive) or a bare store document (TWX or
+// KML).
 //
-// Bounded whatever the file holds: a package's directory is held to the zip
-// reader's bounds; the store document may hold no more than
-// ZipTwxArchive::kMaxStoreSize bytes (importing refuses the same), judged
-// from the directory or the file's size before anything is read; and only
-// its first kCommentWindow bytes are decompressed and scanned, element by
+// A package is read as its import reads it: opened as a ZipTwxArchive (the
+// same store document, damaged candidates passed over within the same
+// bound of bytes read in all, the same bounds of the zip reader and of the
+// store's size) and judged by the import's own checks
+// (TwxTwzConverter::checkPackage); its store document is a store when a
+// store reader takes its root (isStoreRoot: `twx`, `kml` or a prefixed
+// `kml` bound to the KML namespace). So what the summary refuses, the
+// import refuses, with the same reason. A bare store document may hold no
+// more than ZipTwxArchive::kMaxStoreSize bytes, judged from the file's size
+// before anything is read.
+//
+// Only the store's first kCommentWindow bytes are scanned, element by
 // element, with no tree built but that of the store's own values. The
 // description lies in the Document's ExtendedData, which the writer puts
-// before any folder or markup: the scan ends at the first of them.
+// before any folder or markup: the scan ends at the first of them. What is
+// not scanned is not judged: a store broken after its description is
+// announced with it, and its import says what is wrong. A store that puts
+// more than the window before its description is announced with an empty
+// comment.
 //
-// What is not scanned is not judged: a store broken after its description
-// is announced with it, and its import says what is wrong. A store that
-// puts more than the window before its description is announced with an
-// empty comment.
+// Cost: a package's store document is read whole (as the import reads it,
+// at most kMaxStoreSearchSize bytes with the damaged candidates before it):
+// a fraction of a second, so callers on the user-interface thread read on
+// a worker (markuptools' PackageReadingWorker).
 //
 // Threads: no state of its own; any thread. Never throws but std::bad_alloc.
 

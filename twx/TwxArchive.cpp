@@ -93,22 +93,31 @@ std::string_view documentText(const toolkit::ZipEntry& entry) {
 
 // The entry of the best ranked main document that can be read; null when
 // there is none. Its record is cleared, as are those of candidates found
-// damaged: neither is a resource. A candidate past the store bound is not
-// read: refusal says why, and there is no main document.
+// damaged: neither is a resource. A candidate past the store bound, or one
+// that would take the search past its bound, is not read: refusal says
+// why, and there is no main document.
 std::unique_ptr<toolkit::ZipEntry> readMainDocument(toolkit::SharedZipReader& reader,
                                                     std::vector<std::optional<toolkit::ZipEntryRecord>>& records,
                                                     const std::string& packageStem, toolkit::ZipRefusal& refusal) {
+    // Bytes of the candidates found damaged so far, as their records give
+    // them (the reader never hands out more).
+    uint64_t searched = 0;
     for (int rank = 0; rank < kNotMainDocument; ++rank) {
         for (uint32_t i = 0; i < records.size(); ++i) {
             if (!records[i] || mainDocumentRank(records[i]->name, packageStem) != rank)
                 continue;
-            refusal = ZipTwxArchive::storeSizeRefusal(reader.path(), i, records[i]->name, records[i]->size);
+            const String& name = records[i]->name;
+            const uint64_t size = records[i]->size;
+            refusal = ZipTwxArchive::storeSizeRefusal(reader.path(), i, name, size);
+            if (!refusal)
+                refusal = ZipTwxArchive::storeSearchRefusal(reader.path(), i, name, searched, size);
             if (refusal)
                 return nullptr;
             std::unique_ptr<toolkit::ZipEntry> entry = reader.entry(i);
             records[i].reset();
             if (entry)
                 return entry;
+            searched += size;
         }
     }
     return nullptr;
@@ -397,6 +406,18 @@ toolkit::ZipRefusal ZipTwxArchive::storeSizeRefusal(const String& packagePath, u
         packagePath, index, entryName, toolkit::ZipRefusalCause::kEntryTooLarge,
         String::format("the package's store holds %llu bytes, more than the %llu a store may hold",
                        (unsigned long long)size, (unsigned long long)kMaxStoreSize));
+}
+
+toolkit::ZipRefusal ZipTwxArchive::storeSearchRefusal(const String& packagePath, uint32_t index,
+                                                      const String& entryName, uint64_t searched, uint64_t size) {
+    if (size <= kMaxStoreSearchSize && searched <= kMaxStoreSearchSize - size)
+        return toolkit::ZipRefusal();
+    return toolkit::ZipRefusal::ofEntry(
+        packagePath, index, entryName, toolkit::ZipRefusalCause::kTotalTooLarge,
+        String::format("the package's damaged store entries before it hold %llu bytes; with its %llu, finding the "
+                       "store would read more than the %llu bytes a store may hold",
+                       (unsigned long long)searched, (unsigned long long)size,
+                       (unsigned long long)kMaxStoreSearchSize));
 }
 
 void ZipTwxArchive::takeMainDocument(std::unique_ptr<toolkit::ZipEntry> entry) {

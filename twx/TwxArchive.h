@@ -146,8 +146,9 @@ protected:
 };
 
 // A .twz package: its main document (a .twx named like the package, else
-// the first .twx, else the first .kml, passing over damaged ones) and every
-// other entry as a resource.
+// the first .twx, else the first .kml, passing over damaged ones within
+// kMaxStoreSearchSize bytes read in all) and every other entry as a
+// resource.
 //
 // Only the main document is read when the package opens (kept as stored,
 // checked for its depth, parsed into a tree only when getDocument is first
@@ -160,7 +161,8 @@ protected:
 // (toolkit/zip/ZipBounds.h), checked against its directory on opening: too
 // many entries, too many bytes in all, an entry too large or expanding too
 // much, or a name too long or too deep refuse the whole package, and
-// nothing is read; so does a main document larger than kMaxStoreSize. An entry whose
+// nothing is read; so does a main document larger than kMaxStoreSize, and
+// damaged candidates that, with the next, pass kMaxStoreSearchSize. An entry whose
 // directory record cannot be read is left out; one found damaged only when
 // its resource is read is a missing resource then (no bytes, logged).
 class ZipTwxArchive : public FileTwxArchive {
@@ -171,6 +173,12 @@ public:
     // A larger one refuses the package (refusal(): kEntryTooLarge) before
     // its document is read.
     static constexpr uint64_t kMaxStoreSize = uint64_t(32) << 20;
+    // Bytes the search for the main document reads in all: every candidate
+    // read whole, those found damaged (passed over) and the one taken. A
+    // candidate that would take the search past it refuses the package
+    // (refusal(): kTotalTooLarge) unread, so that thousands of damaged
+    // candidates cost no more than one store of the largest size.
+    static constexpr uint64_t kMaxStoreSearchSize = kMaxStoreSize;
     // How an entry ranks as the main document of the package at
     // packagePath: 0 for a .twx named like the package, 1 for another
     // .twx, 2 for a .kml, kNoDocumentRank for any other entry (a folder).
@@ -181,6 +189,12 @@ public:
     // when it is within it.
     static toolkit::ZipRefusal storeSizeRefusal(const toolkit::String& packagePath, uint32_t index,
                                                 const toolkit::String& entryName, uint64_t size);
+    // The refusal of a candidate of size bytes (entry index of the
+    // package) that would take the search for the main document past
+    // kMaxStoreSearchSize, after searched bytes of candidates found
+    // damaged; empty when it stays within it.
+    static toolkit::ZipRefusal storeSearchRefusal(const toolkit::String& packagePath, uint32_t index,
+                                                  const toolkit::String& entryName, uint64_t searched, uint64_t size);
 
     explicit ZipTwxArchive(const toolkit::String& packagePath);
     ~ZipTwxArchive() override;

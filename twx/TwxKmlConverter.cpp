@@ -204,10 +204,19 @@ std::unique_ptr<TwxStyle> TwxKmlConverter::readStyle(const TiXmlElement& element
     return style;
 }
 
+bool TwxKmlConverter::isRootElement(XmlReader& reader, std::string& prefix) {
+    return isKmlRoot(reader, prefix);
+}
+
+bool isStoreRoot(XmlReader& reader, std::string& prefix) {
+    prefix.clear();
+    return TwxXmlConverter::isTwxRoot(reader) || TwxKmlConverter::isKmlRoot(reader, prefix);
+}
+
 // The root's prefix bound to the KML namespace, with its colon: the root's
 // own ("kml:" of `<kml:kml xmlns:kml="...">`), else "kml:" when the root
 // declares it for the KML namespace; empty when neither.
-bool TwxKmlConverter::isRootElement(XmlReader& reader, std::string& prefix) {
+bool TwxKmlConverter::isKmlRoot(XmlReader& reader, std::string& prefix) {
     prefix.clear();
     const std::string name = reader.name().toStdString();
     const size_t colon = name.find(':');

@@ -78,6 +78,9 @@ public:
     // for an unnamed markup, subject, comment, free properties, form
     // records and attachments. Texts go in as they are.
     virtual toolkit::String balloonHtml(const Twixie& twixie);
+    // Standing on a document's first element: whether it is a KML root, as
+    // isRootElement judges it; prefix as there.
+    static bool isKmlRoot(toolkit::XmlReader& reader, std::string& prefix);
 
 protected:
     // `kml`, or `<prefix>:kml` with that prefix bound to the KML namespace.
@@ -88,5 +91,12 @@ private:
     // own (a copy re-expressed in WGS 84; null for none).
     std::unique_ptr<TiXmlElement> kmlPlacemark(const Twixie& twixie, const TwxGeometry* geometry);
 };
+
+// Standing on a document's first element: whether a store reader takes the
+// document for a store, as their canImport judge it (and so as a package's
+// import chooses the reader of its store document): TWX XML's root, else
+// KML's. prefix receives the prefix, with its colon, that the document's
+// element names carry (a KML root's bound prefix; empty otherwise).
+bool isStoreRoot(toolkit::XmlReader& reader, std::string& prefix);
 
 } // namespace vantorel::twx

@@ -231,25 +231,10 @@ bool TwxTwzConverter::readPackage(TwxImporter::Opts& options, TwxStore& store) {
     try {
         auto* archive = new ZipTwxArchive(options.source.text());
         store.setArchive(archive);
-        if (archive->refusal()) {
-            options.message = String::format(translate("The package %s cannot be opened: %s"),
-                                             options.source.text().c_str(), archive->refusal().text().c_str());
+        if (!checkPackage(*archive, options.source.text(), options.message))
             return false;
-        }
-        if (!archive->isOpen() || !archive->message().isEmpty()) {
-            options.message = archive->message().isEmpty()
-                                  ? String::format(translate("The package %s cannot be opened."),
-                                                   options.source.text().c_str())
-                                  : archive->message() + ": " + options.source.text();
-            return false;
-        }
-        dropRefusedResources(*archive);
         document.reset(documentToResource(*archive));
         if (document) {
-            if (isRefusedName(document->getName())) {
-                options.message = String(translate("Refused package entry name: ")) + document->getName();
-                return false;
-            }
             store.setSourcePath(document->getName());
             TwxImporter::Opts inner(Path(), String("twx"));
             inner.sourceResource = document.get();
@@ -261,10 +246,8 @@ bool TwxTwzConverter::readPackage(TwxImporter::Opts& options, TwxStore& store) {
                 options.message = String(translate("No importer found for ")) + document->getName();
             }
         } else {
-            result = archive->names().count() > 0;
-            if (!result)
-                options.message = String::format(translate("The package %s holds neither a store nor resources."),
-                                                 options.source.text().c_str());
+            // A package of resources only (checkPackage saw them).
+            result = true;
         }
     } catch (...) {
         // The readers throw TwxException and the XML readers' exceptions.
@@ -276,6 +259,31 @@ bool TwxTwzConverter::readPackage(TwxImporter::Opts& options, TwxStore& store) {
     }
     TwxConsolidator::instance().consolidate(store);
     return result;
+}
+
+bool TwxTwzConverter::checkPackage(ZipTwxArchive& archive, const String& path, String& message) {
+    if (archive.refusal()) {
+        message = String::format(translate("The package %s cannot be opened: %s"), path.c_str(),
+                                 archive.refusal().text().c_str());
+        return false;
+    }
+    if (!archive.isOpen() || !archive.message().isEmpty()) {
+        message = archive.message().isEmpty() ? String::format(translate("The package %s cannot be opened."), path.c_str())
+                                              : archive.message() + ": " + path;
+        return false;
+    }
+    dropRefusedResources(archive);
+    if (const toolkit::ZipEntry* document = archive.documentEntry()) {
+        if (isRefusedName(document->name())) {
+            message = String(translate("Refused package entry name: ")) + document->name() + ": " + path;
+            return false;
+        }
+        return true;
+    }
+    if (archive.names().count() > 0)
+        return true;
+    message = String::format(translate("The package %s holds neither a store nor resources."), path.c_str());
+    return false;
 }
 
 bool TwxTwzConverter::canImport(TwxImporter::Opts& options) {

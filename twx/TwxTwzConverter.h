@@ -55,6 +55,7 @@ namespace vantorel::twx {
 class TwxArchive;
 class TwxResource;
 class TwxStore;
+class ZipTwxArchive;
 
 class TwxTwzConverter : public TwxImporter, public TwxExporter {
 public:
@@ -110,6 +111,14 @@ public:
     // exporters' through exportToResource.
     static bool writeFormatEntry(TwxStore& store, const toolkit::String& key, const toolkit::String& baseName,
                                  toolkit::ZipWriter& writer);
+    // Whether the package opened as archive reads as importStore reads it,
+    // up to handing its store document to a reader: not refused by a bound,
+    // open, its store document neither nested too deep nor named outside a
+    // folder, and holding a store document or resources (entries named
+    // outside a folder are dropped from the archive first). Otherwise false,
+    // with the reason, naming the package at path, in message. The
+    // announcement of a received package asks the same.
+    static bool checkPackage(ZipTwxArchive& archive, const toolkit::String& path, toolkit::String& message);
     // The store document of an opened package as stored in it, in a new
     // resource named like the entry (the caller owns it); null when the
     // package has none. The bytes are those the archive kept when it opened

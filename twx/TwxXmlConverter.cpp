@@ -397,7 +397,11 @@ bool TwxXmlConverter::readRoot(XmlReader& reader, const char* rootName) {
 
 bool TwxXmlConverter::isRootElement(XmlReader& reader, std::string& prefix) {
     prefix.clear();
-    return reader.name() == getFormatName().toLower();
+    return isTwxRoot(reader);
+}
+
+bool TwxXmlConverter::isTwxRoot(XmlReader& reader) {
+    return reader.name() == kRootName;
 }
 
 bool TwxXmlConverter::moveToDocument(XmlReader& reader) {

@@ -251,6 +251,10 @@ public:
     // A `views` element into the slot's folder (made when empty).
     void readViews(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
 
+    // Standing on a document's first element: whether it is a TWX store's
+    // root, `twx` (no prefix), as canImport judges a document.
+    static bool isTwxRoot(toolkit::XmlReader& reader);
+
 protected:
     // Reads to the first element: false when there is none.
     static bool moveToFirstElement(toolkit::XmlReader& reader);

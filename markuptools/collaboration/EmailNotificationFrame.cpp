@@ -87,14 +87,28 @@ void EmailNotificationFrame::showItem(const InboxItem& item) {
     const wxString name = wxString::FromUTF8(toolkit::Path(item.path()).fileName().c_str());
     // The name is the sender's: an '&' in it is shown, not taken as a mnemonic.
     fileLabel_->SetLabel(wxControl::EscapeMnemonics(name.Left(kFileLabelLength)));
-    comment_->SetValue(item.unreadable() ? wxString::Format(guikit::translatedText("This package cannot be read: %s"),
-                                                            wxString::FromUTF8(item.readFailure().c_str()))
-                                         : wxString::FromUTF8(item.comment().c_str()));
-    // An unreadable package cannot be imported; the Inbox deletes it.
-    view_->Enable(!item.unreadable());
     suppress_->SetValue(UserPreferences::dismissImportNotifications().value());
-    placeInWorkArea();
+    showItemState();
     timer_.StartOnce(kShowMilliseconds);
+}
+
+void EmailNotificationFrame::takeReading(const PackageReading& reading) {
+    item_.setReading(reading);
+    showItemState();
+}
+
+void EmailNotificationFrame::showItemState() {
+    if (!item_.commentLoaded())
+        comment_->SetValue(guikit::translatedText("Reading the package..."));
+    else if (item_.unreadable())
+        comment_->SetValue(wxString::Format(guikit::translatedText("This package cannot be read: %s"),
+                                            wxString::FromUTF8(item_.readFailure().c_str())));
+    else
+        comment_->SetValue(wxString::FromUTF8(item_.comment().c_str()));
+    // Only a package read as readable can be imported; the Inbox deletes an
+    // unreadable one.
+    view_->Enable(item_.commentLoaded() && !item_.unreadable());
+    placeInWorkArea();
 }
 
 void EmailNotificationFrame::OnTimer(wxTimerEvent&) { Close(); }

@@ -2,8 +2,8 @@
 // The "Peer-to-peer Notification" popup: announces one received package
 // (its file name and the sender's comment, or why it cannot be read) in the
 // bottom-right corner of the work area of the display that holds its
-// parent, for 15 seconds. "View" imports the package (disabled for an
-// unreadable one) and leaves the popup open; "Suppress Notifications"
+// parent, for 15 seconds. "View" imports the package (disabled while it is
+// read, and for an unreadable one) and leaves the popup open; "Suppress Notifications"
 // stores DismissImportNotifications. Closing it, by its timer or by the
 // user, only hides it and lets the next queued package show
 // (showNextReceivedPackage, markuptools/collaboration/ReceivedPackages.h).
@@ -36,10 +36,14 @@ public:
     ~EmailNotificationFrame() override;
 
     // Keeps a copy of the item, fills the labels (an unreadable item's
-    // comment box says why) and the check box, enables View for a readable
-    // item, places the popup anew for its texts (placeInWorkArea) and starts
-    // the one-shot timer. Does not show the popup.
+    // comment box says why; one not read yet says "Reading the
+    // package...") and the check box, enables View for an item read as
+    // readable, places the popup anew for its texts (placeInWorkArea) and
+    // starts the one-shot timer. Does not show the popup.
     void showItem(const InboxItem& item);
+    // The reading of the item shown came back: the item takes it and the
+    // comment box and View show it, the timer running on.
+    void takeReading(const PackageReading& reading);
 
     // Width 300 (wider where its contents want more), height 300 x h / w of
     // the work area (x, y, w, h) of the parent's display (or the contents'
@@ -57,6 +61,8 @@ public:
 
 private:
     void buildControls();
+    // The comment box and View as the item stands, the popup placed anew.
+    void showItemState();
     void OnTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnView(wxCommandEvent& event);

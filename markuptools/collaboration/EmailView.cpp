@@ -4,6 +4,7 @@
 #include "guikit/WxText.h"
 #include "host/AVTools.h"
 #include "libacro/WindowHelpers.h"
+#include "markuptools/collaboration/PackageReadingWorker.h"
 #include "markuptools/collaboration/ReceivedPackages.h"
 #include "plugin/UserPreferences.h"
 #include "plugin/menus/ParentWindow.h"
@@ -118,7 +119,6 @@ void EmailView::buildControls() {
     Bind(wxEVT_CHECKBOX, &EmailView::OnSuppressNotifications, this, kEmailViewSuppressId);
     Bind(wxEVT_LIST_ITEM_SELECTED, &EmailView::OnListItemSelected, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &EmailView::OnPageChanged, this, kEmailViewNotebookId);
-    Bind(wxEVT_IDLE, &EmailView::OnIdle, this);
     Bind(wxEVT_CLOSE_WINDOW, &EmailView::OnClose, this);
 }
 
@@ -144,6 +144,25 @@ void EmailView::fillLists() {
     listReceivedPackages(inbox, history);
     fillList(kInboxPage, inbox, false);
     fillList(kHistoryPage, history, true);
+    PackageReadingWorker& worker = packageReadingWorker();
+    if (readings_ != 0)
+        worker.forget(readings_);
+    readings_ = worker.newTag();
+    requestComments(kInboxPage);
+    requestComments(kHistoryPage);
+}
+
+void EmailView::requestComments(int page) {
+    for (size_t index = 0; index < items_[page].size(); ++index) {
+        // The dialog may be gone, or listing afresh, when the reading comes.
+        const uint64_t listing = readings_;
+        packageReadingWorker().request(listing, items_[page][index]->path(), PackageReader(),
+                                       [listing, page, index](const PackageReading& reading) {
+                                           EmailView* dialog = EmailView::current();
+                                           if (dialog && dialog->readings_ == listing)
+                                               dialog->takeReading(page, index, reading);
+                                       });
+    }
 }
 
 void EmailView::fillList(int page, const toolkit::StringVec& paths, bool inHistory) {
@@ -157,25 +176,30 @@ void EmailView::fillList(int page, const toolkit::StringVec& paths, bool inHisto
     }
 }
 
-bool EmailView::loadNextComment() { return loadNextCommentOf(kInboxPage) || loadNextCommentOf(kHistoryPage); }
-
-bool EmailView::loadNextCommentOf(int page) {
-    wxListCtrl* list = lists_[page];
-    for (long row = 0; row < list->GetItemCount(); ++row) {
-        InboxItem& item = *items_[page].at(size_t(list->GetItemData(row)));
-        if (item.commentLoaded())
-            continue;
-        item.setReading(readPackage(item.path()));
-        const wxString comment =
-            item.unreadable()
-                ? wxString::Format(guikit::translatedText("Unreadable: %s"), guikit::wxFromString(item.readFailure()))
-                : guikit::wxFromString(item.comment());
-        list->SetItem(row, kCommentColumn, comment);
-        if (!comment.empty())
-            list->SetColumnWidth(kCommentColumn, wxLIST_AUTOSIZE);
-        return true;
-    }
+bool EmailView::commentsPending() const {
+    for (const auto& items : items_)
+        for (const std::unique_ptr<InboxItem>& item : items)
+            if (!item->commentLoaded())
+                return true;
     return false;
+}
+
+void EmailView::takeReading(int page, size_t index, const PackageReading& reading) {
+    if (index >= items_[page].size())
+        return;
+    InboxItem& item = *items_[page][index];
+    item.setReading(reading);
+    wxListCtrl* list = lists_[page];
+    const long row = list->FindItem(-1, wxUIntPtr(index));
+    if (row < 0)
+        return;
+    const wxString comment =
+        item.unreadable()
+            ? wxString::Format(guikit::translatedText("Unreadable: %s"), guikit::wxFromString(item.readFailure()))
+            : guikit::wxFromString(item.comment());
+    list->SetItem(row, kCommentColumn, comment);
+    if (!comment.empty())
+        list->SetColumnWidth(kCommentColumn, wxLIST_AUTOSIZE);
 }
 
 wxListCtrl* EmailView::currentList() const {
@@ -232,6 +256,10 @@ void EmailView::OnCancel(wxCommandEvent&) {
     kept.known = true;
     kept.rect = GetRect();
     openDialog() = nullptr;
+    // The readings still queued are for nobody now.
+    if (readings_ != 0)
+        packageReadingWorker().forget(readings_);
+    readings_ = 0;
     Hide();
     // The container goes with the dialog in it.
     if (container_)
@@ -243,12 +271,6 @@ void EmailView::OnCancel(wxCommandEvent&) {
 void EmailView::OnClose(wxCloseEvent&) {
     wxCommandEvent event;
     OnCancel(event);
-}
-
-void EmailView::OnIdle(wxIdleEvent& event) {
-    if (loadNextComment())
-        event.RequestMore();
-    event.Skip();
 }
 
 void EmailView::OnSuppressNotifications(wxCommandEvent&) {

@@ -3,9 +3,11 @@
 // and "History", each listing its folder's packages (name and the sender's
 // comment), the "Suppress Notifications" box and the buttons Refresh, View
 // (imports the selected package), Delete (after a question) and Cancel.
-// Comments are read while the dialog is idle, one package per idle event,
-// so that a long inbox opens at once; a package that cannot be read shows
-// "Unreadable: " and the reason instead, and can be deleted like any other.
+// Comments are read on the package reading worker (PackageReadingWorker.h),
+// Inbox rows first, each row filled in as its reading comes back, so that a
+// long inbox opens at once and no package holds up the user-interface
+// thread; a package that cannot be read shows "Unreadable: " and the reason
+// instead, and can be deleted like any other.
 //
 // At most one exists at a time (showReceivedPackagesDialog). It is modeless:
 // registered in the host's window table from construction to destruction.
@@ -22,6 +24,7 @@
 
 #include <wx/dialog.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,7 +32,6 @@ class wxButton;
 class wxCheckBox;
 class wxCloseEvent;
 class wxCommandEvent;
-class wxIdleEvent;
 class wxListCtrl;
 class wxListEvent;
 class wxNotebook;
@@ -47,12 +49,12 @@ public:
     // The dialog open now; null when none.
     static EmailView* current();
 
-    // Disables View and Delete and fills both lists afresh from the folders,
-    // comments not yet read.
+    // Disables View and Delete, fills both lists afresh from the folders,
+    // comments not yet read, and asks the worker for their readings (those
+    // asked for an earlier listing are dropped).
     void fillLists();
-    // Reads the comment of the first row whose comment is not loaded (Inbox
-    // first, then History); false when every comment is loaded.
-    bool loadNextComment();
+    // Whether a row's comment has not come back yet.
+    bool commentsPending() const;
 
     // The selected item of the page shown; null when no row is selected.
     InboxItem* selectedItem() const;
@@ -74,16 +76,19 @@ private:
     void buildControls();
     wxListCtrl* addListPage(const wxString& title);
     void fillList(int page, const toolkit::StringVec& paths, bool inHistory);
-    bool loadNextCommentOf(int page);
+    void requestComments(int page);
+    // The reading of the item index of the page came back.
+    void takeReading(int page, size_t index, const PackageReading& reading);
     wxListCtrl* currentList() const;
     void updateButtons(bool anyRow);
-    void OnIdle(wxIdleEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnSuppressNotifications(wxCommandEvent& event);
     void OnListItemSelected(wxListEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
 
     wxWindow* container_;
+    // The worker's tag of the current listing's readings.
+    uint64_t readings_ = 0;
     void* registeredHandle_ = nullptr;
     wxNotebook* notebook_ = nullptr;
     wxListCtrl* lists_[2] = {nullptr, nullptr};

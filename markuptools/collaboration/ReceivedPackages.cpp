@@ -8,6 +8,7 @@
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
 #include "markuptools/collaboration/EmailNotificationFrame.h"
+#include "markuptools/collaboration/PackageReadingWorker.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "plugin/UserPreferences.h"
@@ -35,6 +36,9 @@ struct NotificationState {
     // Reads the queued items that come to be shown; null: readPackage.
     PackageReader reader;
     bool showing = false;
+    // Counts the items the popup was given: a reading is for the one shown
+    // only while no other came since.
+    uint64_t shownSerial = 0;
     wxWindow* parent = nullptr;
     EmailNotificationFrame* popup = nullptr;
 };
@@ -48,6 +52,10 @@ bool notificationsDismissed() { return UserPreferences::dismissImportNotificatio
 
 // The parent of the popup: a container around the host's main window, made
 // once; null without the host's windows.
+// The popup's readings with the worker (whose own tags begin at 1); never
+// forgotten: a reading checks that its item still shows.
+constexpr uint64_t kPopupReadings = 0;
+
 wxWindow* popupParent() {
     NotificationState& state = notifications();
     if (!state.parent) {
@@ -105,6 +113,10 @@ PackageReading readPackage(const String& path) {
     });
 }
 
+PackageReading readPackageWith(const String& path, const PackageReader& reader) {
+    return reader ? readGuarded(path, [&] { return reader(path); }) : readPackage(path);
+}
+
 bool readReceivedPackage(const String& path, String& comment) {
     const PackageReading reading = readPackage(path);
     if (reading.readable)
@@ -147,13 +159,14 @@ bool showReceivedPackageNotification(const InboxItem& item) {
             return false;
         state.popup = new EmailNotificationFrame(popupParent());
     }
-    if (item.commentLoaded()) {
-        state.popup->showItem(item);
-    } else {
-        InboxItem read(item);
-        const String& path = item.path();
-        read.setReading(state.reader ? readGuarded(path, [&] { return state.reader(path); }) : readPackage(path));
-        state.popup->showItem(read);
+    const uint64_t shown = ++state.shownSerial;
+    state.popup->showItem(item);
+    if (!item.commentLoaded()) {
+        packageReadingWorker().request(kPopupReadings, item.path(), state.reader, [shown](const PackageReading& reading) {
+            NotificationState& now = notifications();
+            if (now.popup && now.shownSerial == shown && now.popup->IsShown())
+                now.popup->takeReading(reading);
+        });
     }
     libacro::showOnScreen(state.popup);
     return true;
@@ -234,6 +247,7 @@ EmailNotificationFrame* receivedPackagePopup() { return notifications().popup; }
 
 void closeReceivedPackagePopup() {
     NotificationState& state = notifications();
+    endPackageReadingWorker();
     state.queue.clear();
     state.reader = nullptr;
     state.showing = false;

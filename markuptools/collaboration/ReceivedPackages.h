@@ -5,14 +5,17 @@
 // into the active document now, and the listing of the Inbox and History
 // folders.
 //
-// Reading: an announced package is read once, when the popup is about to
-// show it (not when it is queued), so that a burst of arrivals costs the
-// user-interface thread one read, not one per file. Reading takes only what
-// the popup shows, the comment (twx/PackageSummary.h): the store is not
-// parsed, its size is bounded and only its start is scanned, so that no
-// package holds up the thread. A package that cannot be read, for whatever
-// reason the reader gives or throws, is announced as unreadable with that
-// reason; it stays in the inbox, listed, until the user deletes it.
+// Reading: an announced package is read once, when the popup comes to show
+// it (not when it is queued), so that a burst of arrivals costs one read,
+// not one per file. Reading takes what the popup shows, the comment, as the
+// import would read the package (twx/PackageSummary.h), and runs on the
+// package reading worker (PackageReadingWorker.h), never on the
+// user-interface thread: the popup shows at once with the file's name,
+// "Reading the package...", and View off; the reading fills it in when it
+// comes back, unless the popup shows another package by then. A package
+// that cannot be read, for whatever reason the reader gives or throws, is
+// announced as unreadable with that reason; it stays in the inbox, listed,
+// until the user deletes it.
 //
 // Process-wide state: the queue of items waiting for the popup (first in,
 // first out), the flag that a popup shows an item, the reader of the latest
@@ -43,6 +46,11 @@ class EmailNotificationFrame;
 // of the store's size names the entry, the size and the bound.
 PackageReading readPackage(const toolkit::String& path);
 
+// What reader (null: readPackage) reads of the package; what it throws is
+// an unreadable package with the reason (logged), as for readPackage. Any
+// thread (as far as reader allows).
+PackageReading readPackageWith(const toolkit::String& path, const PackageReader& reader);
+
 // The package's comment: the description of the store the package holds
 // (readPackage). False (comment left as it was) when it cannot be read.
 bool readReceivedPackage(const toolkit::String& path, toolkit::String& comment);
@@ -63,9 +71,11 @@ void announceReceivedPackages(const std::vector<InboxItem>& items, PackageReader
 // dismissed, takes the oldest queued item off the queue and shows it.
 void showNextReceivedPackage();
 
-// Makes the popup on first use and shows the item in it, reading the
-// package first when its comment is not loaded; false when the popup cannot
-// be made (wx not running).
+// Makes the popup on first use and shows the item in it; an item whose
+// comment is not loaded shows as being read, and its reading is requested
+// from the package reading worker (with the batch's reader), to fill the
+// popup in if it still shows the item then. False when the popup cannot be
+// made (wx not running).
 bool showReceivedPackageNotification(const InboxItem& item);
 
 // Whether a received package can be imported now: an active document, one
@@ -94,8 +104,9 @@ const std::deque<InboxItem>& queuedReceivedPackages();
 bool receivedPackageShowing();
 // The popup; null before the first announcement.
 EmailNotificationFrame* receivedPackagePopup();
-// Destroys the popup and its parent and empties the queue; the next
-// announcement makes a new popup. For unload, before wx is cleaned up.
+// Destroys the popup and its parent, empties the queue and ends the
+// package reading worker; the next announcement makes a new popup. For
+// unload, before wx is cleaned up.
 void closeReceivedPackagePopup();
 
 } // namespace vantorel::markuptools

@@ -155,10 +155,17 @@ private:
         return p && *p ? p : nullptr;
     }
 
-    // Past the first end after p; null when none follows.
+    // Past the first end after p; null when none follows. Found from its
+    // first character on, not with strstr: the sanitizers' strstr measures
+    // the whole rest of the text at every call, which made a text of many
+    // comments take time growing with its size squared.
     static const char* past(const char* p, const char* end) {
-        const char* found = std::strstr(p, end);
-        return found ? found + std::strlen(end) : nullptr;
+        const size_t length = std::strlen(end);
+        for (p = std::strchr(p, end[0]); p; p = std::strchr(p + 1, end[0])) {
+            if (std::strncmp(p, end, length) == 0)
+                return p + length;
+        }
+        return nullptr;
     }
 
     TiXmlEncoding encoding_;

@@ -75,9 +75,33 @@ protected:
     // What importing the package whole says: empty when it imports.
     static std::string importFailure(const std::string& path) {
         TwxStore read;
+        return importInto(path, read);
+    }
+    static std::string importInto(const std::string& path, TwxStore& read) {
         TwxTwzConverter converter;
         TwxImporter::Opts options{Path(path)};
         return converter.importStore(options, read) ? std::string() : std::string(options.message.c_str());
+    }
+
+    // The summary and the import of the package agree: readable exactly
+    // when it imports, with the imported store's description as comment;
+    // otherwise both name the cause.
+    static void expectSummaryAsImport(const std::string& path, bool imports, const std::string& comment,
+                                      const std::string& cause = std::string()) {
+        TwxStore read;
+        const std::string imported = importInto(path, read);
+        const PackageSummary summary = readPackageSummary(String(path.c_str()));
+        const std::string failure = summary.failure.toStdString();
+        EXPECT_EQ(imported.empty(), imports) << imported;
+        EXPECT_EQ(summary.readable, imports) << failure;
+        if (imports) {
+            EXPECT_EQ(read.getDescription().toStdString(), comment);
+            EXPECT_EQ(summary.comment.toStdString(), comment);
+            return;
+        }
+        EXPECT_NE(failure.find(path), std::string::npos) << failure;
+        EXPECT_NE(failure.find(cause), std::string::npos) << failure;
+        EXPECT_NE(imported.find(cause), std::string::npos) << imported;
     }
 
     TempFolder folder_{"twx-summary"};
@@ -175,6 +199,108 @@ TEST_F(PackageSummaryTest, AStorePastTheBoundIsRefusedByItsSize) {
                                                  " bytes, more than the " + bound),
               std::string::npos)
         << summary.failure.c_str();
+}
+
+// Store candidates found damaged only once read whole (their CRCs broken)
+// are passed over by the import and the summary alike, but what is read in
+// search of the store is bounded in all: 1 000 such candidates of 50 KiB
+// (some 200 KB on disk, 49 MiB inflated) refuse the package once the bound
+// is reached, by the summary as by the import. A few damaged candidates before
+// a sound store leave it taken; with no sound store and nothing else the
+// package holds nothing, for both.
+TEST_F(PackageSummaryTest, DamagedStoreCandidatesAreBoundedInAllAndJudgedAsTheImportJudges) {
+    const auto broken = [this](const std::string& name, const std::string& statements) {
+        const std::string path = zip(name, statements);
+        const auto flipped = vantorel::testing::breakEntryCrcs(path, "c");
+        EXPECT_TRUE(flipped.ok()) << flipped.output;
+        return path;
+    };
+    const std::string many = broken("many.twz", vantorel::testing::storeCandidateEntries(1000, 50));
+    const std::string few = broken("few.twz", vantorel::testing::storeCandidateEntries(3, 50));
+    const std::string before = broken(
+        "before.twz", vantorel::testing::storeCandidateEntries(2, 50) +
+                          vantorel::testing::exactStoreEntry("sound.twx", 4096, "The sound one"));
+    const struct {
+        const char* label;
+        std::string path;
+        bool imports;
+        std::string comment;
+        std::string cause;
+    } cases[] = {
+        {"many damaged candidates", many, false, "", "more than the 33554432 bytes"},
+        {"only damaged candidates", few, false, "", "holds neither a store nor resources"},
+        {"damaged candidates before a sound store", before, true, "The sound one", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        expectSummaryAsImport(c.path, c.imports, c.comment, c.cause);
+    }
+}
+
+// A store is what the store readers take as one: a KML root written with a
+// prefix bound to the KML namespace (`<kml:kml xmlns:kml=...>`) imports, and
+// is announced with its description; a prefix bound to nothing, or a root
+// no reader takes, is refused by both.
+TEST_F(PackageSummaryTest, AStoreIsWhatTheStoreReadersTake) {
+    // A KML store whose element names carry the prefix at each "@".
+    const auto kmlStore = [](const std::string& prefix, const std::string& declaration) {
+        std::string text = "<?xml version=\"1.0\"?><@kml" + declaration +
+                           "><@Document><@ExtendedData><@SchemaData schemaUrl=\"#twx/store/1.2\"><@SimpleData "
+                           "name=\"description\">Prefixed survey</@SimpleData></@SchemaData></@ExtendedData>"
+                           "<@Placemark><@name>gate</@name><@Point><@coordinates>8.5,47.25</@coordinates></@Point>"
+                           "</@Placemark></@Document></@kml>";
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + prefix.size()))
+            text.replace(at, 1, prefix);
+        return text;
+    };
+    const auto packaged = [this](const std::string& name, const std::string& text) {
+        return zip(name + ".twz", "    z.writestr('" + name + ".kml', '" + text + "')\n");
+    };
+    const std::string bound = kmlStore("kml:", " xmlns:kml=\"http://www.opengis.net/kml/2.2\"");
+    const struct {
+        const char* label;
+        std::string path;
+        bool imports;
+        std::string comment;
+        std::string cause;
+    } cases[] = {
+        {"kml: prefix", packaged("prefixed", bound), true, "Prefixed survey", ""},
+        {"kml: prefix, bare", folder_.write("bare.kml", bound), true, "Prefixed survey", ""},
+        {"prefix bound to nothing", packaged("unbound", kmlStore("k:", "")), false, "", "unbound.kml"},
+        {"no store root", packaged("other", "<gpx><trk/></gpx>"), false, "", "other.kml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.path.size() > 4 && c.path.compare(c.path.size() - 4, 4, ".kml") == 0) {
+            // A bare store document: the file import is the KML reader's.
+            TwxStore read;
+            TwxImporter::Opts options{Path(c.path)};
+            TwxImporter* importer = findImporterForFile(options);
+            ASSERT_NE(importer, nullptr);
+            EXPECT_TRUE(importer->importStore(options, read)) << options.message.c_str();
+            EXPECT_EQ(read.getDescription().toStdString(), c.comment);
+            const PackageSummary summary = readPackageSummary(String(c.path.c_str()));
+            EXPECT_TRUE(summary.readable) << summary.failure.c_str();
+            EXPECT_EQ(summary.comment.toStdString(), c.comment);
+            continue;
+        }
+        expectSummaryAsImport(c.path, c.imports, c.comment, c.cause);
+    }
+}
+
+// The store bound holds to the byte, for the summary and the import alike:
+// a store of exactly kMaxStoreSize bytes is taken, one byte more refuses the
+// package, naming its size and the bound.
+TEST_F(PackageSummaryTest, TheStoreBoundHoldsToTheByte) {
+    const uint64_t bound = ZipTwxArchive::kMaxStoreSize;
+    const std::string at =
+        zip("at.twz", vantorel::testing::exactStoreEntry("at.twx", bound, "At the bound"));
+    const std::string past =
+        zip("past.twz", vantorel::testing::exactStoreEntry("past.twx", bound + 1, "Past the bound"));
+    expectSummaryAsImport(at, true, "At the bound");
+    expectSummaryAsImport(past, false, "",
+                          "holds " + std::to_string(bound + 1) + " bytes, more than the " + std::to_string(bound) +
+                              " a store may hold");
 }
 
 } // namespace

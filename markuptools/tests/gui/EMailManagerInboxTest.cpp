@@ -262,8 +262,10 @@ TEST_F(EMailManagerInboxTest, ABurstIsAnnouncedAsOneBatchAndEachPackageReadOnce)
     manager.onInboxChanged(changeSet(names), String(side.c_str()));
     EXPECT_EQ(announcedAfter(names.size()), paths);
     EXPECT_EQ(events, 1);
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
     EXPECT_EQ(reads, (std::map<std::string, int>{{paths[0], 1}}));
     for (const std::string& path : paths) {
+        ASSERT_TRUE(markuptools_test::awaitPackageReadings());
         ASSERT_EQ(mt::receivedPackagePopup()->item().path().toStdString(), path);
         EXPECT_EQ(mt::receivedPackagePopup()->commentText()->GetValue().utf8_string(), "comment of " + path);
         mt::receivedPackagePopup()->timer().Notify();
@@ -281,6 +283,7 @@ TEST_F(EMailManagerInboxTest, AnUnreadableArrivalIsAnnouncedAsUnreadable) {
     const std::string arrived = inbox_ + "/broken.twz";
     fs::rename(staged, arrived);
     EXPECT_EQ(announcedAfter(1), std::vector<std::string>{arrived});
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
     const mt::EmailNotificationFrame& popup = *mt::receivedPackagePopup();
     EXPECT_TRUE(popup.item().unreadable());
     EXPECT_NE(popup.item().readFailure().toStdString().find(arrived), std::string::npos);
@@ -382,6 +385,7 @@ TEST_F(EMailManagerInboxTest, AnUploadedPackageIsAnnouncedOnce) {
     const std::string stored = inbox_ + "/survey.twz";
     ASSERT_TRUE(mt::mailManager()->arrivals().waitForHandOffs(1, kPatience));
     EXPECT_EQ(announced(), std::vector<std::string>{stored});
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
     ASSERT_NE(mt::receivedPackagePopup(), nullptr);
     EXPECT_TRUE(mt::receivedPackagePopup()->IsShown());
     EXPECT_EQ(mt::receivedPackagePopup()->item().comment().toStdString(), "Mill pond, north bank");

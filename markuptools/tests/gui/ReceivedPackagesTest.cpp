@@ -8,6 +8,7 @@
 #include "markuptools/collaboration/EmailNotificationFrame.h"
 #include "markuptools/collaboration/EmailView.h"
 #include "markuptools/collaboration/InboxItem.h"
+#include "markuptools/collaboration/PackageReadingWorker.h"
 #include "markuptools/collaboration/ReceivedPackages.h"
 #include "markuptools/filter/PinloreFilter.h"
 #include "markuptools/tests/support/ImportFixtures.h"
@@ -20,6 +21,7 @@
 #include "testsupport/Command.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/ZipFixtures.h"
+#include "twx/TwxArchive.h"
 #include "twx/TwxStore.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -209,6 +212,7 @@ TEST_F(ReceivedPackagesTest, EveryReadFailureIsAnnouncedAsUnreadable) {
     });
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        ASSERT_TRUE(markuptools_test::awaitPackageReadings());
         ASSERT_TRUE(mt::receivedPackageShowing());
         EXPECT_EQ(shownFile(), k.name);
         EXPECT_EQ(shownComment(), k.shown);
@@ -233,6 +237,7 @@ TEST_F(ReceivedPackagesTest, TheAnnouncementReadsOnlyWhatThePopupShows) {
     mt::announceReceivedPackages({mt::InboxItem{String(large.c_str())}, mt::InboxItem{String(broken.c_str())}});
     ASSERT_TRUE(mt::receivedPackageShowing());
     EXPECT_EQ(shownFile(), "large.twz");
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
     const std::string shown = shownComment();
     EXPECT_EQ(shown.rfind("This package cannot be read: ", 0), 0u) << shown;
     EXPECT_NE(shown.find("more than the 33554432 a store may hold"), std::string::npos) << shown;
@@ -240,9 +245,87 @@ TEST_F(ReceivedPackagesTest, TheAnnouncementReadsOnlyWhatThePopupShows) {
     timeOut();
     ASSERT_TRUE(mt::receivedPackageShowing());
     EXPECT_EQ(shownFile(), "broken.twz");
+    EXPECT_EQ(shownComment(), "Reading the package...");
+    EXPECT_FALSE(popup().viewButton()->IsEnabled());
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
     EXPECT_EQ(shownComment(), "Mill pond");
     EXPECT_TRUE(popup().viewButton()->IsEnabled());
     timeOut();
+}
+
+// The longest turn of the user-interface thread among the calls it was
+// given to run.
+class UiTurns {
+public:
+    template <class Call>
+    void run(Call&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        longest_ = std::max(longest_, std::chrono::steady_clock::now() - start);
+    }
+    std::chrono::milliseconds longest() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest_);
+    }
+
+private:
+    std::chrono::steady_clock::duration longest_{};
+};
+
+// No package holds up the user-interface thread. The tester's package of
+// 9 999 store candidates of 50 KiB whose CRCs are broken (some 2 MB; 488 MiB
+// to inflate) and a package whose store root is written `<kml:kml>` are
+// announced and listed in the Inbox; the thread then only serves the
+// deliveries of the readings, and none of its turns takes half a second.
+// The first is announced unreadable for the bytes its store's search would
+// read (as its import refuses it), the second with its comment (as its
+// import reads it).
+TEST_F(ReceivedPackagesTest, NoPackageHoldsUpTheUserInterfaceThread) {
+    const std::string damaged = inbox_ + "/damaged.twz";
+    const auto written = vt::writeZipWithPython(damaged, vt::storeCandidateEntries(9999, 50));
+    ASSERT_TRUE(written.ok()) << written.output;
+    const auto flipped = vt::breakEntryCrcs(damaged, "c");
+    ASSERT_TRUE(flipped.ok()) << flipped.output;
+    const std::string prefixed = inbox_ + "/prefixed.twz";
+    const auto kml = vt::writeZipWithPython(
+        prefixed, "    z.writestr('prefixed.kml', '<kml:kml xmlns:kml=\"http://www.opengis.net/kml/2.2\">"
+                  "<kml:Document><kml:ExtendedData><kml:SchemaData schemaUrl=\"#twx/store/1.2\">"
+                  "<kml:SimpleData name=\"description\">Prefixed survey</kml:SimpleData></kml:SchemaData>"
+                  "</kml:ExtendedData></kml:Document></kml:kml>')\n");
+    ASSERT_TRUE(kml.ok()) << kml.output;
+
+    UiTurns turns;
+    turns.run([&] {
+        mt::announceReceivedPackages({mt::InboxItem{String(damaged.c_str())}, mt::InboxItem{String(prefixed.c_str())}});
+    });
+    turns.run([] { mt::showReceivedPackagesDialog(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto pending = [] {
+        return !popup().item().commentLoaded() || mt::EmailView::current()->commentsPending();
+    };
+    while (pending() && std::chrono::steady_clock::now() < deadline) {
+        // The thread is idle while the worker reads.
+        mt::packageReadingWorker().waitUntilRead(std::chrono::milliseconds(20));
+        turns.run([] { wxTheApp->ProcessPendingEvents(); });
+    }
+    ASSERT_FALSE(pending());
+    EXPECT_LT(turns.longest().count(), 500);
+
+    const std::string refusal = "more than the " + std::to_string(vantorel::twx::ZipTwxArchive::kMaxStoreSize) +
+                                " bytes a store may hold";
+    EXPECT_EQ(shownFile(), "damaged.twz");
+    EXPECT_NE(shownComment().find(refusal), std::string::npos) << shownComment();
+    EXPECT_FALSE(popup().viewButton()->IsEnabled());
+    const mt::EmailView& inbox = *mt::EmailView::current();
+    const std::vector<std::string> comments = {inbox.inboxList()->GetItemText(0, 1).utf8_string(),
+                                               inbox.inboxList()->GetItemText(1, 1).utf8_string()};
+    EXPECT_NE(comments[0].find(refusal), std::string::npos) << comments[0];
+    EXPECT_EQ(comments[1], "Prefixed survey");
+
+    turns.run([] { timeOut(); });
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
+    EXPECT_EQ(shownFile(), "prefixed.twz");
+    EXPECT_EQ(shownComment(), "Prefixed survey");
+    EXPECT_TRUE(popup().viewButton()->IsEnabled());
 }
 
 // The popup shows the first arrival with its comment for 15 seconds, one
@@ -458,15 +541,11 @@ protected:
         EXPECT_EQ(dialog().viewButton()->IsEnabled(), dialog().deleteButton()->IsEnabled());
         return dialog().viewButton()->IsEnabled();
     }
-    static void idle() {
-        wxIdleEvent event;
-        dialog().GetEventHandler()->ProcessEvent(event);
-    }
 };
 
-// The lists hold the ".twz" files of each folder, any case, nothing else;
-// comments are read one per idle event, the Inbox's first.
-TEST_F(EmailViewTest, ListsPackagesAndReadsOneCommentPerIdleEvent) {
+// The lists hold the ".twz" files of each folder, any case, nothing else,
+// at once; their comments come once the worker has read them.
+TEST_F(EmailViewTest, ListsPackagesAtOnceAndTheirCommentsOnceRead) {
     inboxPackage("a.twz", "comment a");
     inboxPackage("B.TWZ", "comment B");
     folder().write("inbox-" + std::to_string(rounds_) + "/c.twx", "store");
@@ -480,14 +559,10 @@ TEST_F(EmailViewTest, ListsPackagesAndReadsOneCommentPerIdleEvent) {
     EXPECT_EQ(rows(dialog().historyList(), 0), std::vector<std::string>{"e.twz"});
     EXPECT_EQ(rows(dialog().inboxList(), 1), (std::vector<std::string>{"", ""}));
 
-    idle();
-    EXPECT_EQ(rows(dialog().inboxList(), 1), (std::vector<std::string>{"comment B", ""}));
-    EXPECT_EQ(rows(dialog().historyList(), 1), std::vector<std::string>{""});
-    idle();
-    idle();
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
     EXPECT_EQ(rows(dialog().inboxList(), 1), (std::vector<std::string>{"comment B", "comment a"}));
     EXPECT_EQ(rows(dialog().historyList(), 1), std::vector<std::string>{"comment e"});
-    EXPECT_FALSE(dialog().loadNextComment());
+    EXPECT_FALSE(dialog().commentsPending());
 }
 
 // A file that is no package and a package whose store is broken XML are
@@ -504,8 +579,7 @@ TEST_F(EmailViewTest, AnUnreadablePackageIsListedWithTheReasonAndCanBeDeleted) {
         vt::shellQuoted(malformed));
     ASSERT_TRUE(zipped.ok()) << zipped.output;
     mt::showReceivedPackagesDialog();
-    while (dialog().loadNextComment()) {
-    }
+    ASSERT_TRUE(markuptools_test::awaitPackageReadings());
     const std::vector<std::string> comments = rows(dialog().inboxList(), 1);
     ASSERT_EQ(rows(dialog().inboxList(), 0), (std::vector<std::string>{"broken.twz", "good.twz", "malformed.twz"}));
     EXPECT_EQ(comments[1], "readable");

@@ -1,5 +1,6 @@
 #include "markuptools/tests/support/ImportFixtures.h"
 
+#include "markuptools/collaboration/PackageReadingWorker.h"
 #include "toolkit/files/Path.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
@@ -10,6 +11,9 @@
 #include "twx/TwxTwzConverter.h"
 #include "twx/TwxXmlConverter.h"
 
+#include <wx/app.h>
+
+#include <chrono>
 
 namespace markuptools_test {
 
@@ -56,6 +60,14 @@ bool writeStore(twx::TwxStore& store, const std::string& path, std::string& erro
     if (!written)
         error = options.message.toStdString();
     return written;
+}
+
+bool awaitPackageReadings() {
+    if (!vantorel::markuptools::packageReadingWorker().waitUntilRead(std::chrono::seconds(30)))
+        return false;
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+    return true;
 }
 
 } // namespace markuptools_test

@@ -1,7 +1,8 @@
 #pragma once
 // Exchange files for the import tests: point layers that GDAL's ogr2ogr
 // writes from a small GeoJSON (KML, GPX, shapefiles), and TWX stores and
-// ".twz" packages that the markup store writes itself.
+// ".twz" packages that the markup store writes itself; and the wait for
+// received packages' readings.
 
 #include "testsupport/GdalFixtures.h"
 
@@ -40,5 +41,10 @@ struct PackagePdf {
 // error when writing fails.
 bool writeStore(vantorel::twx::TwxStore& store, const std::string& path, std::string& error,
                 const std::vector<PackagePdf>& pdfs = {});
+
+// Waits until the package reading worker has read everything asked of it
+// (false when it did not within half a minute), then runs the deliveries on
+// this, the user-interface thread (wx's pending events).
+bool awaitPackageReadings();
 
 } // namespace markuptools_test
