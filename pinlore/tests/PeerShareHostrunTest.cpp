@@ -124,6 +124,9 @@ TEST(PeerShareHostrun, AGroupChosenInTheDialogGetsTheMailAndThePeerThePackage) {
         const std::string peerScript = session.folder.write("peer.hostrun",
                                                             "echo peer-ready\n"
                                                             "wait-window \"Peer-to-peer Notification\" 60000\n"
+                                                            // The popup shows at once and fills in the
+                                                            // package's comment once it has been read.
+                                                            "wait-for windows 60000 \"Look at the well\"\n"
                                                             "show windows\n");
         PeerRun peer("VANTOREL_REGISTRY_DIR=" + shellQuoted(session.folder.pathOf("peer-registry")) +
                      " XDG_DATA_HOME=" + shellQuoted(session.folder.pathOf("peer-data")) + " " +
