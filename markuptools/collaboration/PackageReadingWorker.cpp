@@ -8,6 +8,28 @@
 
 namespace vantorel::markuptools {
 
+namespace {
+
+// A delivery with its reading, queued on the worker's handler and run there.
+// The delivery is moved in, never copied on the worker (CallAfter would copy
+// it there and destroy the original there): what it holds, a receiver's weak
+// reference for one, is only copied, run and destroyed on the user-interface
+// thread, which handles the event or deletes it with the handler.
+class DeliveryEvent : public wxAsyncMethodCallEvent {
+public:
+    DeliveryEvent(wxEvtHandler* handler, PackageReadingWorker::Delivery delivery, PackageReading reading)
+        : wxAsyncMethodCallEvent(handler), delivery_(std::move(delivery)), reading_(std::move(reading)) {}
+
+    wxEvent* Clone() const override { return new DeliveryEvent(*this); }
+    void Execute() override { delivery_(reading_); }
+
+private:
+    PackageReadingWorker::Delivery delivery_;
+    PackageReading reading_;
+};
+
+} // namespace
+
 PackageReadingWorker::PackageReadingWorker()
     : deliveries_(std::make_unique<wxEvtHandler>()), worker_([this] { run(); }) {}
 
@@ -60,11 +82,9 @@ void PackageReadingWorker::run() {
         reading_ = true;
         lock.unlock();
         PackageReading reading = readPackageWith(next.path, next.reader);
-        // QueueEvent (under CallAfter) may be called from any thread; the
-        // handler outlives the worker.
-        deliveries_->CallAfter([delivery = std::move(next.delivery), reading = std::move(reading)] {
-            delivery(reading);
-        });
+        // QueueEvent may be called from any thread; the handler outlives the
+        // worker.
+        deliveries_->QueueEvent(new DeliveryEvent(deliveries_.get(), std::move(next.delivery), std::move(reading)));
         lock.lock();
         reading_ = false;
         if (queue_.empty())

@@ -6,8 +6,11 @@
 //
 // A request names the package, its reader (null: readPackage) and what to
 // do with the reading: that delivery runs on the user-interface thread,
-// posted through wx's event queue (CallAfter on an event handler of the
-// worker's own), in request order. Requests are read first in, first out.
+// posted through wx's event queue (an asynchronous call queued on an event
+// handler of the worker's own), in request order. A delivery is moved to
+// that thread, never copied on the worker: what it holds is copied, run and
+// destroyed on the user-interface thread only. Requests are read first in,
+// first out.
 // forget drops the queued requests of one requester (a dialog that closes
 // or lists afresh); a reading in progress is still delivered, so a delivery
 // checks that its receiver still wants it.
