@@ -66,24 +66,39 @@ std::string storeCandidateEntries(unsigned count, unsigned kibibytes) {
            "        z.writestr('c%05d.twx' % i, store)\n";
 }
 
-CommandResult breakEntryCrcs(const std::string& path, const std::string& prefix) {
+namespace {
+
+// Runs a Python patch over the directory records of the entries of path
+// whose names begin with prefix: patch sees data (the archive's bytes), at
+// (the record's offset) and args (what follows path and prefix), and the
+// archive is written back after.
+CommandResult patchMatchingEntries(const std::string& path, const std::string& prefix, const std::string& patch,
+                                   const std::string& args = "") {
     const std::string script = R"PY(
 import struct, sys
-path, prefix = sys.argv[1], sys.argv[2].encode()
+path, prefix, args = sys.argv[1], sys.argv[2].encode(), sys.argv[3:]
 data = bytearray(open(path, 'rb').read())
 end = data.rfind(b'PK\x05\x06')
 count, at = struct.unpack_from('<H', data, end + 10)[0], struct.unpack_from('<I', data, end + 16)[0]
 for _ in range(count):
     name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, at + 28)
     if data[at + 46:at + 46 + name_length].startswith(prefix):
-        local = struct.unpack_from('<I', data, at + 42)[0]
-        crc = struct.unpack_from('<I', data, at + 16)[0] ^ 1
-        struct.pack_into('<I', data, at + 16, crc)
-        struct.pack_into('<I', data, local + 14, crc)
+)PY" + patch + R"PY(
     at += 46 + name_length + extra_length + comment_length
 open(path, 'wb').write(data)
 )PY";
-    return runCommand(systemPython() + " - " + shellQuoted(path) + " " + shellQuoted(prefix) + " 2>&1", script);
+    return runCommand(systemPython() + " - " + shellQuoted(path) + " " + shellQuoted(prefix) + " " + args + " 2>&1",
+                      script);
+}
+
+} // namespace
+
+CommandResult breakEntryCrcs(const std::string& path, const std::string& prefix) {
+    return patchMatchingEntries(path, prefix,
+                                "        local = struct.unpack_from('<I', data, at + 42)[0]\n"
+                                "        crc = struct.unpack_from('<I', data, at + 16)[0] ^ 1\n"
+                                "        struct.pack_into('<I', data, at + 16, crc)\n"
+                                "        struct.pack_into('<I', data, local + 14, crc)");
 }
 
 std::string emptyEntries(unsigned count) {
@@ -101,22 +116,9 @@ std::string folderForest(unsigned folders, unsigned depth) {
 
 CommandResult claimEntrySizes(const std::string& path, const std::string& prefix, uint32_t uncompressed,
                               uint32_t compressed) {
-    const std::string script = R"PY(
-import struct, sys
-path, prefix, usize, csize = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3]), int(sys.argv[4])
-data = bytearray(open(path, 'rb').read())
-end = data.rfind(b'PK\x05\x06')
-count, at = struct.unpack_from('<H', data, end + 10)[0], struct.unpack_from('<I', data, end + 16)[0]
-for _ in range(count):
-    name_length, extra_length, comment_length = struct.unpack_from('<HHH', data, at + 28)
-    if data[at + 46:at + 46 + name_length].startswith(prefix):
-        struct.pack_into('<II', data, at + 20, csize, usize)
-    at += 46 + name_length + extra_length + comment_length
-open(path, 'wb').write(data)
-)PY";
-    return runCommand(systemPython() + " - " + shellQuoted(path) + " " + shellQuoted(prefix) + " " +
-                          std::to_string(uncompressed) + " " + std::to_string(compressed) + " 2>&1",
-                      script);
+    return patchMatchingEntries(path, prefix,
+                                "        struct.pack_into('<II', data, at + 20, int(args[1]), int(args[0]))",
+                                std::to_string(uncompressed) + " " + std::to_string(compressed));
 }
 
 CommandResult zeroEntryDates(const std::string& path) {
