@@ -83,6 +83,16 @@ protected:
         return converter.importStore(options, read) ? std::string() : std::string(options.message.c_str());
     }
 
+    // A package, whether it imports, and then its comment or the cause
+    // both name.
+    struct AgreementCase {
+        const char* label;
+        std::string path;
+        bool imports;
+        std::string comment;
+        std::string cause;
+    };
+
     // The summary and the import of the package agree: readable exactly
     // when it imports, with the imported store's description as comment;
     // otherwise both name the cause.
@@ -220,13 +230,7 @@ TEST_F(PackageSummaryTest, DamagedStoreCandidatesAreBoundedInAllAndJudgedAsTheIm
     const std::string before = broken(
         "before.twz", vantorel::testing::storeCandidateEntries(2, 50) +
                           vantorel::testing::exactStoreEntry("sound.twx", 4096, "The sound one"));
-    const struct {
-        const char* label;
-        std::string path;
-        bool imports;
-        std::string comment;
-        std::string cause;
-    } cases[] = {
+    const AgreementCase cases[] = {
         {"many damaged candidates", many, false, "", "more than the 33554432 bytes"},
         {"only damaged candidates", few, false, "", "holds neither a store nor resources"},
         {"damaged candidates before a sound store", before, true, "The sound one", ""},
@@ -257,13 +261,7 @@ TEST_F(PackageSummaryTest, AStoreIsWhatTheStoreReadersTake) {
         return zip(name + ".twz", "    z.writestr('" + name + ".kml', '" + text + "')\n");
     };
     const std::string bound = kmlStore("kml:", " xmlns:kml=\"http://www.opengis.net/kml/2.2\"");
-    const struct {
-        const char* label;
-        std::string path;
-        bool imports;
-        std::string comment;
-        std::string cause;
-    } cases[] = {
+    const AgreementCase cases[] = {
         {"kml: prefix", packaged("prefixed", bound), true, "Prefixed survey", ""},
         {"kml: prefix, bare", folder_.write("bare.kml", bound), true, "Prefixed survey", ""},
         {"prefix bound to nothing", packaged("unbound", kmlStore("k:", "")), false, "", "unbound.kml"},
