@@ -83,6 +83,23 @@ HttpMongooseRequest::LengthCheck readContentLength(mg_connection* connection, ui
     return tooLarge ? LengthCheck::TooLarge : LengthCheck::Valid;
 }
 
+// Whether blanks stood between the header's name and its colon. The library
+// parses the head in place and drops such blanks (a tab there it refuses
+// itself): it writes a NUL over the first blank and another over the colon,
+// and leaves the blanks after the colon before the value. So between the end
+// of a well-formed name and its value lie one NUL (the colon) and blanks; a
+// further NUL was a blank before the colon. The walk stops at any other byte,
+// so it never leaves the blanks of that one line.
+bool blankBeforeColon(const mg_header& header) {
+    if (!header.name || !header.value)
+        return false;
+    const char* at = header.name + std::strlen(header.name) + 1;
+    for (; at < header.value && (*at == '\0' || *at == ' ' || *at == '\t'); ++at)
+        if (*at == '\0')
+            return true;
+    return false;
+}
+
 } // namespace
 
 HttpMongooseRequest::HttpMongooseRequest(mg_connection* connection, Clock::time_point deadline,
@@ -118,6 +135,14 @@ void HttpMongooseRequest::loadHeaders() {
 HttpMongooseRequest::LengthCheck HttpMongooseRequest::checkContentLength() const {
     uint64_t value = 0;
     return readContentLength(connection_, value);
+}
+
+bool HttpMongooseRequest::blankBeforeHeaderColon() const {
+    const mg_request_info* info = infoOf(connection_);
+    for (int i = 0; info && i < info->num_headers; ++i)
+        if (blankBeforeColon(info->http_headers[i]))
+            return true;
+    return false;
 }
 
 uint64_t HttpMongooseRequest::contentLength() const {

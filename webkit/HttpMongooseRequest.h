@@ -10,7 +10,9 @@
 // "Transfer-Encoding" header (the library frames that body by its chunks); the body is read in chunks (readBodyChunk) or
 // whole (body()), never past that length. Requests whose length is
 // Malformed or TooLarge are refused by HttpMongooseRequestHandler before any
-// handler sees them; a handler sees Valid or Missing. A client that sent
+// handler sees them; a handler sees Valid or Missing. So are requests with a
+// blank between a header's name and its colon (blankBeforeHeaderColon),
+// which the library takes as if it were not there. A client that sent
 // "Expect: 100-continue" is told to go on when the body is first read, or
 // earlier through answerContinue. Once the request's deadline has passed,
 // or its watch found the body too slow (BodyProgress.h), no more of the body
@@ -57,6 +59,10 @@ public:
     toolkit::String getParameter(const toolkit::String& name) override;
 
     LengthCheck checkContentLength() const;
+    // True when a header's name is followed by a blank before its colon
+    // ("Content-Length : 4"): a field no recipient may take, since one that
+    // trims the blank reads it as another field than one that keeps it.
+    bool blankBeforeHeaderColon() const;
     // The declared body length when checkContentLength() is Valid, else 0.
     uint64_t contentLength() const;
 

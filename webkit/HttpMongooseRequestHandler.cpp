@@ -110,11 +110,12 @@ void HttpMongooseRequestHandler::handleRequest(mg_connection* connection,
         logger->debug(String::format("Request Method = %s", request.method().c_str()), __func__, __LINE__);
         logger->debug(String::format("request.url = %s", request.url().c_str()), __func__, __LINE__);
     }
-    // A declared body length that is not plain decimal, repeated, or beyond
-    // the cap, is refused before any handler sees the request.
+    // A declared body length that is not plain decimal, repeated, beside a
+    // transfer encoding or beyond the cap, and a header with a blank before
+    // its colon, are refused before any handler sees the request.
     const HttpMongooseRequest::LengthCheck length = request.checkContentLength();
     bool handled = false;
-    if (length == HttpMongooseRequest::LengthCheck::Malformed)
+    if (length == HttpMongooseRequest::LengthCheck::Malformed || request.blankBeforeHeaderColon())
         handled = sendHeaders(400, "Bad Request", nullptr);
     else if (length == HttpMongooseRequest::LengthCheck::TooLarge)
         handled = sendHeaders(413, "Payload Too Large", nullptr);

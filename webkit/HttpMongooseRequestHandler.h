@@ -39,8 +39,9 @@ public:
 
     // Serves one request on the connection: fills the slot; answers 400 for
     // a "Content-Length" that is not decimal digits, is repeated or stands
-    // beside a "Transfer-Encoding", and 413
-    // for one beyond HttpMongooseRequest::kMaxBodyLength, else dispatches
+    // beside a "Transfer-Encoding", and for a header with a blank between
+    // its name and its colon; 413 for a "Content-Length" beyond
+    // HttpMongooseRequest::kMaxBodyLength; else dispatches
     // and answers 500 when the chosen operation returns false; ends the
     // connection (at once, not waiting for the body) when a declared body
     // was left unread; empties the slot. The request reads no

@@ -34,10 +34,12 @@
 //   free space fell below the reserve while
 //     the body arrived                         507 Insufficient Storage
 //   stored                                     200 OK
-// A Content-Length that is not decimal digits or is given more than once
-// (400) or over 256 MiB (413) is refused by the server before this handler
-// sees the request, and so is a connection beyond the server's limits per
-// peer (503) or one whose head came too slowly (408, HttpMongooseServer.h).
+// A Content-Length that is not decimal digits, is given more than once or
+// beside a Transfer-Encoding (400) or over 256 MiB (413), and a header
+// whose name is followed by a blank before its colon ("Content-Length : 4",
+// 400), are refused by the server before this handler sees the request,
+// and so is a connection beyond the server's limits per peer (503) or one
+// whose head came too slowly (408, HttpMongooseServer.h).
 // A refused or broken upload leaves nothing in the inbox: the body is
 // streamed into a staging file (InboxUpload.h) that is renamed into place
 // only when complete. A GET gets no reply at all.

@@ -3,6 +3,7 @@
 // deadline while others are served, one address cannot hold more than its
 // share of the workers, slow bodies from several addresses (127.0.0.2 ...)
 // and heads dripped from one are ended while a legitimate upload is stored,
+// the body rate's bound holds to the byte for uploads paced side by side,
 // uploads of one name at once are each kept, and the server stopped while
 // uploads are held mid-body returns only once their handlers have ended.
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -439,6 +441,86 @@ TEST_F(PeerUploadConcurrencyTest, ABodyAtTheDocumentedSlowestRateIsKept) {
     }));
     EXPECT_EQ(upload.received(), kContinueAnswer + "HTTP/1.1 200 OK\n\n");
     EXPECT_EQ(inboxNames(), std::set<std::string>{"floor.twz"});
+}
+
+// The body rate's bound, under the server's own minimum of 16 KiB a second
+// in windows of a second: each window must bring half of its 16 KiB. Four
+// uploads at once, from addresses of their own, each paced by the test's
+// clock:
+//   - 12000 bytes a second, steady, which a floor of 32 KiB a second cut:
+//     stored;
+//   - 6000 bytes a second, steady, well under the 8 KiB a second that every
+//     window needs: cut with "408";
+//   - half the window's minimum at once, the rest half a window after the
+//     first window's end: stored;
+//   - one byte less at once, the rest at the same time: cut in the first
+//     window, before the rest goes out.
+// Uploads to be stored count their time from sending their head, a little
+// before the server's first window starts; uploads to be cut from the
+// server's "100 Continue", a little after it. So a busy machine's delays
+// can only make each upload's answer harder to reach, never easier.
+TEST_F(PeerUploadConcurrencyTest, EachRateWindowMustBringHalfItsMinimumToTheByte) {
+    constexpr int kWindowMs = 1000;
+    constexpr size_t kLeastPerWindow = HttpMongooseServer::kMinBodyBytesPerSecond * kWindowMs / 1000 / 2;
+    constexpr int kNever = 1 << 30;
+    const std::string kStored = "HTTP/1.1 200 OK\n\n";
+    PeerServerOpts opts;
+    opts.bodyRateWindowMs = kWindowMs;
+    startHandler(inbox_, opts);
+    std::string body("PK\x03\x04", 4);
+    body.resize(30000, 'r');
+    struct Row {
+        const char* name;
+        size_t atOnce;         // bytes sent at the start
+        size_t bytesPerSecond; // then steadily
+        int restAtMs;          // when the rest of the body goes out at once
+        bool stored;
+    };
+    const std::vector<Row> rows = {
+        {"steady-12000", 0, 12000, kNever, true},
+        {"steady-6000", 0, 6000, kNever, false},
+        {"least", kLeastPerWindow, 0, kWindowMs * 3 / 2, true},
+        {"least-less-one", kLeastPerWindow - 1, 0, kWindowMs * 3 / 2, false},
+    };
+    std::vector<std::unique_ptr<LoopbackClient>> uploads;
+    std::vector<std::optional<std::chrono::steady_clock::time_point>> starts(rows.size());
+    std::vector<size_t> sent(rows.size(), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uploads.push_back(std::make_unique<LoopbackClient>("127.0.0." + std::to_string(2 + i), port_));
+        ASSERT_TRUE(uploads.back()->connected());
+        if (rows[i].stored)
+            starts[i] = std::chrono::steady_clock::now();
+        ASSERT_TRUE(uploads.back()->send(rows[i].stored ? peerPost("/twx/collection",
+                                                                   peerUploadHeaders(rows[i].name, body.size()), "")
+                                                        : continuedUploadHead(rows[i].name, body.size())));
+    }
+    const auto sendWhatIsDue = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!starts[i] && uploads[i]->received() == kContinueAnswer)
+                starts[i] = now;
+            if (!starts[i] || uploads[i]->closedByServer())
+                continue;
+            const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - *starts[i]).count();
+            const size_t due =
+                elapsedMs >= rows[i].restAtMs
+                    ? body.size()
+                    : std::min(body.size(), rows[i].atOnce + rows[i].bytesPerSecond * size_t(elapsedMs) / 1000);
+            if (due > sent[i] && uploads[i]->send(body.substr(sent[i], due - sent[i])))
+                sent[i] = due;
+        }
+    };
+    const auto allClosed = [&uploads] {
+        for (const auto& client : uploads)
+            if (!client->closedByServer())
+                return false;
+        return true;
+    };
+    sendWhatIsDue();
+    EXPECT_TRUE(testing::gatherUntil(pointersTo(uploads), allClosed, 30s, 20, sendWhatIsDue));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(uploads[i]->received(), rows[i].stored ? kStored : kContinueAnswer + kTimeoutAnswer) << rows[i].name;
+    EXPECT_EQ(inboxNames(), (std::set<std::string>{"steady-12000.twz", "least.twz"}));
 }
 
 // Fifty uploads of one name at once: fifty files, each one whole body.

@@ -176,6 +176,42 @@ TEST_F(PeerUploadTest, RefusedRequestsLeaveNothingBehind) {
     }
 }
 
+// A blank between a header's name and its colon is refused in any header,
+// though the library would read "Content-Length : 4" as the length; blanks
+// after the colon are allowed. The refused requests leave the inbox as it
+// was; each well-formed one is stored.
+TEST_F(PeerUploadTest, AHeaderNameFollowedByABlankIsRefused) {
+    startHandler(inbox_);
+    const std::string body = "<t/>";
+    const std::string type = "Content-Type: application/twx\r\n";
+    struct Row {
+        const char* what;
+        std::string headers;
+        std::string status; // whichever side answered
+        std::string stored; // the file the upload adds to the inbox, if any
+    };
+    const std::vector<Row> rows = {
+        {"blank before the length's colon", type + "Content-Length : 4\r\nFile-Name: a\r\n", "400 Bad Request", ""},
+        {"tab before the length's colon", type + "Content-Length\t: 4\r\nFile-Name: a\r\n", "400 Bad Request", ""},
+        {"blanks before the name's colon", type + "Content-Length: 4\r\nFile-Name   : a\r\n", "400 Bad Request", ""},
+        {"blank before the colon of a header no one reads",
+         "X-Note : a\r\n" + type + "Content-Length: 4\r\nFile-Name: a\r\n", "400 Bad Request", ""},
+        {"well-formed", type + "Content-Length: 4\r\nFile-Name: plain\r\n", "200 OK", "plain.twx"},
+        {"blanks after the colons", type + "Content-Length:    4\r\nFile-Name:   padded\r\n", "200 OK",
+         "padded.twx"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::set<std::string> expected = inboxNames();
+        if (!row.stored.empty())
+            expected.insert(row.stored);
+        const std::string reply = exchange(peerPost("/twx/store", row.headers, body));
+        const std::string statusLine = reply.substr(0, reply.find_first_of("\r\n"));
+        EXPECT_EQ(statusLine.substr(std::min(statusLine.size(), statusLine.find(' ') + 1)), row.status) << reply;
+        EXPECT_EQ(inboxNames(), expected);
+    }
+}
+
 // A package received earlier is never replaced, even when the user made it
 // read-only: later ones of its name are stored beside it.
 TEST_F(PeerUploadTest, LaterPackagesOfANameAreStoredBesideTheFirst) {
