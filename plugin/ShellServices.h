@@ -64,6 +64,10 @@ struct ShellServices {
     std::function<bool()> measureMarked;
     std::function<bool()> measureLengthMarked;
     std::function<bool()> measureAreaMarked;
+    // The person chose a tool in the viewer (notify::ToolChosen): a mode
+    // that takes the page view's events without a host tool of its own (the
+    // measure mode) ends.
+    std::function<void()> toolChosen;
     std::function<void()> gpsTrackExecute;
     std::function<bool()> gpsEnabled;
     std::function<bool()> gpsMarked;

@@ -18,6 +18,7 @@
 #include "viewtools/GeoTool.h"
 #include "viewtools/GeoToolCursors.h"
 #include "viewtools/IdentifyWindow.h"
+#include "viewtools/MeasureMode.h"
 
 namespace vantorel::viewtools {
 
@@ -158,6 +159,7 @@ void showIdentifyResults(const std::vector<acrokit::IdentifyResultGroup>& groups
 void identifyButtonExecute() {
     if (featureToolIsActive())
         return;
+    leaveMeasureModeForTool();
     opencartelle::openIdentifyDialog();
     const host::AVTool tool = host::avAppGetToolByType(featureToolType());
     if (tool)

@@ -33,7 +33,8 @@ bool identifyFeaturesAtPoint(host::AVPageView view, int x, int y);
 // results and current feature. Nothing without a window.
 void showIdentifyResults(const std::vector<acrokit::IdentifyResultGroup>& groups);
 
-// The Identify button.
+// The Identify button (and menu item): the measure mode ends, as for any
+// tool the person takes up; the window opens and the tool becomes active.
 void identifyButtonExecute();
 bool identifyButtonIsEnabled();
 bool identifyButtonIsMarked();

@@ -64,6 +64,7 @@ void wireMeasureMode(ShellServices& services) {
     services.measureLength = &viewtools::measureLengthButtonExecute;
     services.measureArea = &viewtools::measureAreaButtonExecute;
     services.measureMarked = &viewtools::geoMeasureButtonIsMarked;
+    services.toolChosen = &viewtools::leaveMeasureModeForTool;
     services.measureLengthMarked = &viewtools::geoMeasureLengthModeIsMarked;
     services.measureAreaMarked = &viewtools::geoMeasureAreaModeIsMarked;
     services.measureRunning = [] { return viewtools::measureState().measuring; };
