@@ -166,6 +166,19 @@ void identifyButtonExecute() {
         host::avAppSetActiveTool(tool, true);
 }
 
+void identifyButtonClose() {
+    if (opencartelle::OpenCartelleDlg* window = opencartelle::frontIdentifyDialog())
+        window->Close();
+    if (!featureToolIsActive())
+        return;
+    // The window's own return to the last tool comes only once wx deletes
+    // it; the button shows the tool, so the tool goes now.
+    host::AVTool back = host::avAppGetLastActiveTool();
+    if (!back || host::avToolType(back) == featureToolType())
+        back = host::avAppGetDefaultTool();
+    host::avAppSetActiveTool(back, true);
+}
+
 // The geo tool's test: a front view the tools may work on whose shown page
 // has a map frame.
 bool identifyButtonIsEnabled() { return geoToolButtonIsEnabled(); }
