@@ -6,6 +6,7 @@
 #include "host/DocImpl.h"
 #include "host/Error.h"
 #include "host/FileSys.h"
+#include "host/Notify.h"
 #include "host/ViewsImpl.h"
 
 #include <utility>
@@ -96,6 +97,13 @@ bool keyDown(AVDoc view, std::uint16_t key, std::uint32_t flags) {
 void typeText(AVDoc view, const std::string& text) {
     for (unsigned char c : text)
         keyDown(view, c, 0);
+}
+
+void chooseTool(AVTool tool) {
+    avAppSetActiveTool(tool, true);
+    Notification chosen;
+    chosen.selector = notify::ToolChosen;
+    notifyBroadcast(chosen);
 }
 
 void draw(AVDoc view) {

@@ -10,6 +10,7 @@
 
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
+#include "host/AVTools.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,14 @@ bool rightClick(AVDoc view, int x, int y, std::uint32_t flags = 0);
 bool keyDown(AVDoc view, std::uint16_t key, std::uint32_t flags = 0);
 // Types the characters of the text (bytes as key codes), one keyDown each.
 void typeText(AVDoc view, const std::string& text);
+
+// The person chose a tool (a tool button of the viewer, a script's `tool`):
+// it becomes the active tool, persistent (avAppSetActiveTool), then
+// notify::ToolChosen is broadcast, also when it was the active tool already:
+// a plug-in's mode that takes the page view's events without a tool of its
+// own hears that the person took up a tool and ends. Raises
+// errors::BadParameter for the null tool or one that is not registered.
+void chooseTool(AVTool tool);
 
 // The whole view redrawn now (invalidate all, draw now).
 void draw(AVDoc view);

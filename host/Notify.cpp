@@ -48,7 +48,7 @@ constexpr SelectorName knownSelectors[] = {
     {notify::PagesMoved, "PagesMoved"},       {notify::PagesWillDelete, "PagesWillDelete"},
     {notify::PagesChanged, "PagesChanged"},   {notify::AnnotAdded, "AnnotAdded"},
     {notify::AnnotChanged, "AnnotChanged"},   {notify::AnnotRemoved, "AnnotRemoved"},
-    {notify::PageViewCursorLeft, "PageViewCursorLeft"},
+    {notify::PageViewCursorLeft, "PageViewCursorLeft"}, {notify::ToolChosen, "ToolChosen"},
 };
 
 const SelectorName* findSelector(NotifySelector selector) {

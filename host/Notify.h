@@ -47,6 +47,7 @@ constexpr NotifySelector ViewClosed = 8;       // view
 constexpr NotifySelector PageViewWillDraw = 95;  // pageView
 constexpr NotifySelector PageViewDidDraw = 13;   // pageView
 constexpr NotifySelector PageViewCursorLeft = 140;  // pageView: the cursor left it (avDispatchLeave)
+constexpr NotifySelector ToolChosen = 141;     // none: the person chose a tool (driver::chooseTool), the active one too
 constexpr NotifySelector DocWillSave = 32;     // doc
 constexpr NotifySelector DocSaved = 33;        // doc, error (0 after success; also sent after a failure), path
 constexpr NotifySelector PagesInserted = 16;   // doc, after, source, first, last

@@ -95,7 +95,7 @@ template <const char* Type>
 void chooseTool() {
     const AVTool tool = toolNamed(Type);
     if (tool)
-        avAppSetActiveTool(tool, true);
+        driver::chooseTool(tool);
 }
 
 template <const char* Type>

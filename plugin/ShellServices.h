@@ -64,6 +64,17 @@ struct ShellServices {
     std::function<bool()> measureMarked;
     std::function<bool()> measureLengthMarked;
     std::function<bool()> measureAreaMarked;
+    // A second press of the GeoLocator, Identify and GeoMeasure buttons while
+    // they are marked: the front document's locate, Identify or measure
+    // window closes (Identify's tool gives way to the one before it, the
+    // measure mode ends).
+    std::function<void()> closeGeoLocator;
+    std::function<void()> closeIdentify;
+    std::function<void()> closeMeasure;
+    // The person chose a tool in the viewer (notify::ToolChosen): a mode
+    // that takes the page view's events without a host tool of its own (the
+    // measure mode) ends.
+    std::function<void()> toolChosen;
     std::function<void()> gpsTrackExecute;
     std::function<bool()> gpsEnabled;
     std::function<bool()> gpsMarked;

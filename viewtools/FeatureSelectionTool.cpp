@@ -18,6 +18,7 @@
 #include "viewtools/GeoTool.h"
 #include "viewtools/GeoToolCursors.h"
 #include "viewtools/IdentifyWindow.h"
+#include "viewtools/MeasureMode.h"
 
 namespace vantorel::viewtools {
 
@@ -158,10 +159,24 @@ void showIdentifyResults(const std::vector<acrokit::IdentifyResultGroup>& groups
 void identifyButtonExecute() {
     if (featureToolIsActive())
         return;
+    leaveMeasureModeForTool();
     opencartelle::openIdentifyDialog();
     const host::AVTool tool = host::avAppGetToolByType(featureToolType());
     if (tool)
         host::avAppSetActiveTool(tool, true);
+}
+
+void identifyButtonClose() {
+    if (opencartelle::OpenCartelleDlg* window = opencartelle::frontIdentifyDialog())
+        window->Close();
+    if (!featureToolIsActive())
+        return;
+    // The window's own return to the last tool comes only once wx deletes
+    // it; the button shows the tool, so the tool goes now.
+    host::AVTool back = host::avAppGetLastActiveTool();
+    if (!back || host::avToolType(back) == featureToolType())
+        back = host::avAppGetDefaultTool();
+    host::avAppSetActiveTool(back, true);
 }
 
 // The geo tool's test: a front view the tools may work on whose shown page

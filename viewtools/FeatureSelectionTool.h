@@ -33,8 +33,13 @@ bool identifyFeaturesAtPoint(host::AVPageView view, int x, int y);
 // results and current feature. Nothing without a window.
 void showIdentifyResults(const std::vector<acrokit::IdentifyResultGroup>& groups);
 
-// The Identify button.
+// The Identify button (and menu item): the measure mode ends, as for any
+// tool the person takes up; the window opens and the tool becomes active.
 void identifyButtonExecute();
+// The Identify button pressed again while marked: the front document's
+// Identify window closes, and the tool gives way at once to the one active
+// before it (the default tool when there is none other).
+void identifyButtonClose();
 bool identifyButtonIsEnabled();
 bool identifyButtonIsMarked();
 

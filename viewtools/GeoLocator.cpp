@@ -73,6 +73,13 @@ void closeGeoLocator(geokit::GeoDoc& document) {
         static_cast<wxWindow*>(existing)->Destroy();
 }
 
+void closeFrontGeoLocator() {
+    AVDocManager& manager = AVDocManager::instance();
+    if (libacro::hasActiveGeoDoc(manager))
+        if (acrokit::PdflGeoDoc* document = libacro::activeGeoDoc(manager))
+            closeGeoLocator(*document);
+}
+
 bool geoLocatorIsShown(geokit::GeoDoc& document) {
     const auto* window = static_cast<wxWindow*>(document.properties().find(libacro::kGeoLocatorDialogKey));
     return window && window->IsShown();

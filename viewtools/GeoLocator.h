@@ -36,6 +36,9 @@ void openGeoLocator(geokit::GeoDoc* document = nullptr);
 // Takes the document's locate window out of its property map and destroys
 // it; nothing when it has none.
 void closeGeoLocator(geokit::GeoDoc& document);
+// The same for the front document (the locate button pressed again);
+// nothing without a front document in the cache.
+void closeFrontGeoLocator();
 // The document has a locate window and it is shown.
 bool geoLocatorIsShown(geokit::GeoDoc& document);
 

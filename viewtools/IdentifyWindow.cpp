@@ -5,6 +5,7 @@
 #include "geokit/GeoPage.h"
 #include "geokit/GpkgDataSource.h"
 #include "geokit/Mapframe.h"
+#include "guikit/CloseControls.h"
 #include "guikit/DialogLayout.h"
 #include "guikit/MessageBoxes.h"
 #include "guikit/WxText.h"
@@ -247,6 +248,10 @@ OpenCartelleDlg::OpenCartelleDlg(wxWindow* parent, host::AVDoc document, int win
     fillMapframeChoice();
     fillFieldsTree();
     SetSizer(mainSizer_);
+    // Without a window manager there is no close box: the window's own
+    // ways to close.
+    guikit::addCloseButton(*this, *mainSizer_);
+    guikit::closeOnEscape(*this);
     Layout();
     Fit();
     Centre(wxBOTH);

@@ -23,6 +23,9 @@
 // the tool active before the last one active again, unless that is the
 // FeatureSelection tool.
 //
+// Its Close button and Escape close it as its close box does (a grid cell
+// being edited takes its Escape first).
+//
 // The window's offset from the document window is remembered per feature
 // record (its sequence number) for the life of the process, when the user
 // closes it.

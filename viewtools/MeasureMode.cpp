@@ -253,6 +253,13 @@ void closeActiveDocMeasureDialog() {
     closeGeoMeasureDialog(window, front);
 }
 
+void leaveMeasureModeForTool() {
+    // Another set may have replaced the measure hooks without their cancel
+    // (a tool's deactivation restores the default set): that one stays.
+    if (measureState().hooksInstalled && hooks::currentToolHooks.tag == measureHooks().tag)
+        geoMeasureCancelHook();
+}
+
 void startGeoMeasure(int mode) {
     MeasureState& state = measureState();
     libacro::AVDocManager& manager = measureDocManager();

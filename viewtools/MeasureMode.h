@@ -117,6 +117,10 @@ bool geoMeasureAreaModeIsMarked();
 // When the front document has a measure window: the mode stops and that
 // window closes.
 void closeActiveDocMeasureDialog();
+// The person took up a tool (one of the viewer's, or a tool of the plug-in
+// that installs no hooks of its own): while the measure hooks are current,
+// the mode ends as Escape ends it (geoMeasureCancelHook); otherwise nothing.
+void leaveMeasureModeForTool();
 // Opens the measure window for the front document (nothing unless it is
 // cached) and makes the measure hooks current.
 void startGeoMeasure(int mode);

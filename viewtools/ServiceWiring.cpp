@@ -46,6 +46,7 @@ void wireIdentify(ShellServices& services) {
     services.identifyExecute = &viewtools::identifyButtonExecute;
     services.identifyEnabled = &viewtools::identifyButtonIsEnabled;
     services.identifyMarked = &viewtools::identifyButtonIsMarked;
+    services.closeIdentify = &viewtools::identifyButtonClose;
 }
 
 void wireMapframeManager(ShellServices& services) {
@@ -56,6 +57,7 @@ void wireMapframeManager(ShellServices& services) {
 void wireGeoLocator(ShellServices& services) {
     services.openGeoLocator = [] { viewtools::openGeoLocator(); };
     services.geoLocatorMarked = &viewtools::geoLocatorButtonIsMarked;
+    services.closeGeoLocator = &viewtools::closeFrontGeoLocator;
     services.geoLocatorReadout = &viewtools::geoLocatorReadout;
     services.geoLocatorUseReadout = &viewtools::geoLocatorUseReadout;
 }
@@ -64,6 +66,8 @@ void wireMeasureMode(ShellServices& services) {
     services.measureLength = &viewtools::measureLengthButtonExecute;
     services.measureArea = &viewtools::measureAreaButtonExecute;
     services.measureMarked = &viewtools::geoMeasureButtonIsMarked;
+    services.closeMeasure = &viewtools::closeActiveDocMeasureDialog;
+    services.toolChosen = &viewtools::leaveMeasureModeForTool;
     services.measureLengthMarked = &viewtools::geoMeasureLengthModeIsMarked;
     services.measureAreaMarked = &viewtools::geoMeasureAreaModeIsMarked;
     services.measureRunning = [] { return viewtools::measureState().measuring; };

@@ -385,7 +385,7 @@ void toolCommand(CommandCall& call) {
         throw CommandFailure("no tool " + type);
     if (!host::avToolIsEnabled(tool))
         throw CommandFailure("the tool " + type + " is disabled");
-    host::avAppSetActiveTool(tool, true);
+    host::driver::chooseTool(tool);
     call.print("active tool " + host::atomToString(host::avToolType(host::avAppGetActiveTool())));
 }
 

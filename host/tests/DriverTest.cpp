@@ -409,6 +409,32 @@ TEST_F(DriverTest, PageChangesAnnotRemovalAndIdleGoThroughTheirOperations) {
     EXPECT_EQ(quarter, 3);
 }
 
+// A tool the person chooses is told to the plug-ins each time, after it is
+// active, also when it was the active tool already; a tool made active by
+// a program is not.
+TEST_F(DriverTest, EveryToolThePersonChoosesIsToldOnceItIsActive) {
+    const AVTool hand = avAppGetDefaultTool();
+    const AVTool square = avAppGetToolByType(atomFromString("Square"));
+    struct Heard {
+        std::vector<std::string> tools;
+    } heard;
+    const ExtensionId owner{reinterpret_cast<void*>(0x70015)};
+    notifyRegister(
+        notify::ToolChosen, owner,
+        [](const Notification&, void* h) {
+            static_cast<Heard*>(h)->tools.push_back(atomToString(avToolType(avAppGetActiveTool())));
+        },
+        &heard);
+    driver::chooseTool(hand);
+    driver::chooseTool(square);
+    driver::chooseTool(square);
+    avAppSetActiveTool(hand, true);
+    EXPECT_EQ(heard.tools, (std::vector<std::string>{"Hand", "Square", "Square"}));
+    expectBadParameter([] { driver::chooseTool(AVTool{}); });
+    EXPECT_EQ(heard.tools.size(), 3u);
+    notifyUnregisterOwner(owner);
+}
+
 TEST_F(DriverTest, AToolSetForAViewInTheBackWaitsForItsReturn) {
     const std::string pdf = writePagesPdf("driver-view-tools.pdf", 1);
     const auto byType = [](const char* type) { return avAppGetToolByType(atomFromString(type)); };

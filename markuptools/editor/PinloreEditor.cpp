@@ -1,5 +1,6 @@
 #include "markuptools/editor/PinloreEditor.h"
 
+#include "guikit/CloseControls.h"
 #include "host/AVApp.h"
 #include "host/AVDoc.h"
 #include "host/AVPageView.h"
@@ -149,7 +150,9 @@ PinloreEditor::PinloreEditor(wxWindow* parent, bool editable)
     Bind(wxEVT_TEXT, &PinloreEditor::OnTextChanged, this);
     Bind(wxEVT_SIZE, &PinloreEditor::OnSize, this);
     Bind(wxEVT_LEFT_UP, &PinloreEditor::OnFormLeftUp, this);
-    Bind(wxEVT_CHAR_HOOK, &PinloreEditor::OnCharHook, this);
+    // Escape closes the editor as its close box does (a cell being edited
+    // in the attribute grid takes its Escape first).
+    guikit::closeOnEscape(*this);
 
     setEditable(editable_);
     setModified(false);
@@ -455,15 +458,6 @@ void PinloreEditor::OnSize(wxSizeEvent& event) {
     if (attributeGrid_)
         attributeGrid_->EnableScrolling(false, true);
     event.Skip();
-}
-
-void PinloreEditor::OnCharHook(wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() ||
-        (attributeGrid_ && attributeGrid_->IsCellEditControlShown())) {
-        event.Skip();
-        return;
-    }
-    Close();
 }
 
 void PinloreEditor::hideEditor() {

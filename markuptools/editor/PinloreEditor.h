@@ -214,9 +214,6 @@ private:
     void OnTextChanged(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnFormLeftUp(wxMouseEvent& event);
-    // Escape closes the editor as its close box does (a cell being edited
-    // in the attribute grid takes its Escape first).
-    void OnCharHook(wxKeyEvent& event);
     // Hides the editor; the highlight stays as it was set.
     void hideEditor();
     // Shows and raises the editor, registered in the host's window table so

@@ -1,10 +1,10 @@
 #include "plugin/app/Help.h"
 
+#include "guikit/CloseControls.h"
 #include "guikit/MessageBoxes.h"
 #include "host/AVTypes.h"
 #include "libacro/WindowPlacement.h"
 
-#include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/html/helpctrl.h>
@@ -79,7 +79,7 @@ public:
         if (show && !prepared_) {
             prepared_ = true;
             addCloseButton();
-            Bind(wxEVT_CHAR_HOOK, &ViewerHelpFrame::onCharHook, this);
+            guikit::closeOnEscape(*this);
             libacro::placeFloatingWindow(this, host::AVDoc{});
         }
         return wxHtmlHelpFrame::Show(show);
@@ -92,18 +92,8 @@ private:
             return;
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(book, 1, wxEXPAND);
-        auto* close = new wxButton(this, wxID_CLOSE, wxGetTranslation("Close"));
-        column->Add(close, 0, wxALIGN_RIGHT | wxALL, 6);
         SetSizer(column);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
-        Layout();
-    }
-
-    void onCharHook(wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
-            Close();
-        else
-            event.Skip();
+        guikit::addCloseButton(*this, *column);
     }
 
     bool prepared_ = false;

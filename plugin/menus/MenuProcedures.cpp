@@ -34,6 +34,15 @@ ShellServices& services() {
 // Without a display the plug-in never starts wx, and then shows no window.
 bool windowsRun() { return wxTheApp != nullptr; }
 
+// A button that shows its tool marked closes it when pressed again.
+void toggle(const std::function<bool()>& marked, const std::function<void()>& close,
+            const std::function<void()>& open) {
+    if (ask(marked))
+        run(close);
+    else
+        run(open);
+}
+
 void openHelp(const char* book) {
     if (windowsRun())
         plugin::showHelpTopic(book, false, 0);
@@ -56,6 +65,11 @@ void measureArea(void*) { run(services().measureArea); }
 bool measureMarked(void*) { return ask(services().measureMarked); }
 bool measureLengthMarked(void*) { return ask(services().measureLengthMarked); }
 bool measureAreaMarked(void*) { return ask(services().measureAreaMarked); }
+void geoLocatorButton(void*) {
+    toggle(services().geoLocatorMarked, services().closeGeoLocator, services().openGeoLocator);
+}
+void identifyButton(void*) { toggle(services().identifyMarked, services().closeIdentify, services().identifyExecute); }
+void measureButton(void*) { toggle(services().measureMarked, services().closeMeasure, services().measureLength); }
 void gpsTrackExecute(void*) { run(services().gpsTrackExecute); }
 bool gpsEnabled(void*) { return ask(services().gpsEnabled); }
 bool gpsMarked(void*) { return ask(services().gpsMarked); }

@@ -26,6 +26,12 @@ void measureArea(void*);
 bool measureMarked(void*);
 bool measureLengthMarked(void*);
 bool measureAreaMarked(void*);
+// The GeoLocator, Identify and GeoMeasure buttons: each opens its tool as
+// the menu item does, or, pressed again while marked, closes it (its
+// service's close slot), as a toggle does.
+void geoLocatorButton(void*);
+void identifyButton(void*);
+void measureButton(void*);
 void gpsTrackExecute(void*);
 bool gpsEnabled(void*);
 bool gpsMarked(void*);

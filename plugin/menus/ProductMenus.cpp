@@ -286,13 +286,14 @@ host::AVToolBar addToolbar(const HostMenuOptions& options) {
     addButton(bar, {"PXRW:PLOTWISE_Zoom_Button", loadToolbarBitmap(kGeoLocatorIcon), "GeoLocator",
                     "GeoLocator - Shows and Finds Coordinates and Provides Ability to Modify Coordinate System "
                     "Displays.",
-                    guarded<procs::openGeoLocator>, guarded<procs::geoToolEnabled>, guarded<procs::geoLocatorMarked>});
+                    guarded<procs::geoLocatorButton>, guarded<procs::geoToolEnabled>,
+                    guarded<procs::geoLocatorMarked>});
     addButton(bar, {"PXRW:CartelleX", loadToolbarBitmap(kIdentifyIcon), "Identify",
-                    "Identify - Identify geographic features by clicking on them.", guarded<procs::identifyExecute>,
+                    "Identify - Identify geographic features by clicking on them.", guarded<procs::identifyButton>,
                     guarded<procs::identifyEnabled>, guarded<procs::identifyMarked>});
     const host::AVToolButton measure =
         addButton(bar, {"PXRW:PLOTWISE_MEASURE_Button", loadBitmapResource(kMeasureLengthResource), "GeoMeasure",
-                        "GeoMeasure - Measures Length or Area.", guarded<procs::measureLength>,
+                        "GeoMeasure - Measures Length or Area.", guarded<procs::measureButton>,
                         guarded<procs::geoToolEnabled>, guarded<procs::measureMarked>});
     const host::AVToolButton gps =
         addButton(bar, {names::kGpsButton, loadToolbarBitmap(kGpsIcon), "GeoTrack",

@@ -40,6 +40,7 @@ const Row kRows[] = {
     {host::notify::PagesWillDelete, &pagesDeletedProc},
     {host::notify::PagesChanged, &pagesChangedProc},
     {host::notify::PageViewCursorLeft, &pageViewCursorLeftProc},
+    {host::notify::ToolChosen, &toolChosenProc},
 };
 
 // The host's idle period: 15 ticks of 1/60 s.

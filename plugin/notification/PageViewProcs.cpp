@@ -68,6 +68,13 @@ void pageViewCursorLeftProc(const host::Notification& notification, void*) {
     });
 }
 
+void toolChosenProc(const host::Notification&, void*) {
+    guardHostCall("plotwise::notification::toolChosenProc", [] {
+        if (const auto& chosen = vantorel::plugin::ShellServices::instance().toolChosen)
+            chosen();
+    });
+}
+
 bool onPageViewClick(host::AVPageView view, int x, int y, std::uint32_t flags, int clickCount, void* clientData) {
     return guardHostCall("plotwise::notification::onPageViewClick", false, [&] {
         raiseOnHub(events::MainWindowMoveEvent(0, 0));

@@ -29,6 +29,10 @@ bool onPageViewCursor(host::AVPageView view, int x, int y, void* clientData);
 // shared cursor record, when it was last filled over that view, is left
 // over no map frame, and MouseLeaveEvent is raised on the GUI event hub.
 void pageViewCursorLeftProc(const host::Notification& notification, void* clientData);
+// The person chose a tool in the viewer (notify::ToolChosen): the shell's
+// toolChosen service runs, so that a mode without a host tool of its own
+// (the measure mode, whose hooks take the page view's events) ends.
+void toolChosenProc(const host::Notification& notification, void* clientData);
 // A click: MainWindowMoveEvent (0, 0) is raised; with a click hook, the
 // cursor record is filled for the point and the hook runs.
 bool onPageViewClick(host::AVPageView view, int x, int y, std::uint32_t flags, int clickCount, void* clientData);

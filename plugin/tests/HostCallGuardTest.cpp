@@ -122,7 +122,7 @@ void throwIn(Slots&... slots) {
     (throwInOne(slots), ...);
 }
 
-constexpr std::size_t kServiceSlots = 77;
+constexpr std::size_t kServiceSlots = 81;
 // A slot added to the table without being listed below breaks the build here.
 static_assert(sizeof(plugin::ShellServices) == kServiceSlots * sizeof(std::function<void()>),
               "every service slot is filled with a thrower below");
@@ -132,6 +132,7 @@ void fillEverySlotWithAThrower(plugin::ShellServices& s) {
             s.openGeoLocator, s.geoLocatorMarked, s.identifyExecute, s.identifyEnabled, s.identifyMarked,
             s.openMapframeManager, s.mapframeManagerEnabled,
             s.measureLength, s.measureArea, s.measureMarked, s.measureLengthMarked, s.measureAreaMarked,
+            s.closeGeoLocator, s.closeIdentify, s.closeMeasure, s.toolChosen,
             s.gpsTrackExecute, s.gpsEnabled, s.gpsMarked, s.toggleGpsFlag, s.preferencesDialog,
             s.propertiesDialog, s.drawPointList, s.attachGeoToolInfo, s.detachGeoToolInfo, s.attachTrackDock,
             s.detachTrackDock,

@@ -124,7 +124,7 @@ TEST_F(NotificationsTest, ASaveOntoAFullDiskNamesTheFile) {
 }
 
 TEST_F(NotificationsTest, UnregisteringTakesEveryRegistrationBack) {
-    EXPECT_EQ(pn::registeredNotifications().size(), 14u);
+    EXPECT_EQ(pn::registeredNotifications().size(), 15u);
     pn::unregisterPluginNotifications();
     EXPECT_TRUE(pn::registeredNotifications().empty());
     const host::AVDoc view = openMap();
