@@ -239,8 +239,9 @@ public:
     // place) is skipped, counted in the import's report and logged with its
     // line: the rest of the document is read. A MultiGeometry makes one
     // markup per usable part, each with the placemark's texts and values
-    // (the first under the placemark's id, the others under new ones); the
-    // parts it leaves out are counted and logged.
+    // (the first under the placemark's id, the others under new ones), read
+    // once and shared by all of them; the parts it leaves out are counted
+    // and logged.
     void readPlacemark(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
     // A new markup of the store read from a `Placemark` element; the caller
     // owns it. An unusable geometry leaves it without one. Throws when its
