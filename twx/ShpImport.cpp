@@ -88,19 +88,22 @@ constexpr size_t kMaxPatches = 1000;
 // What the markups of a plain shapefile may expand to (TwxImportBound.h),
 // judged from its index before a shape is read: a record makes a markup, a
 // multipoint record one per point and a multipatch record one per patch (at
-// most kMaxPatches), none of which takes less than 16 bytes of its record;
-// and each markup holds at most the table's record length of texts.
+// most kMaxPatches), none of which takes less than 16 bytes of the record
+// after its 40 bytes of type, box and count; and each markup holds at most
+// the table's record length of texts.
 twx::TwxExpansion plainExpansion(const SHPInfo& shapes, DBFHandle table) {
+    constexpr uint64_t kRecordHead = 40;
     const int type = shapes.nShapeType;
     const bool multipoint = type == SHPT_MULTIPOINT || type == SHPT_MULTIPOINTZ || type == SHPT_MULTIPOINTM;
     const bool multipatch = type == SHPT_MULTIPATCH;
     twx::TwxExpansion expansion;
     for (int index = 0; index < shapes.nRecords; ++index) {
-        const uint64_t parts = shapes.panRecSize ? shapes.panRecSize[index] / 16 : 1;
+        const uint64_t size = shapes.panRecSize ? shapes.panRecSize[index] : 0;
+        const uint64_t parts = std::max<uint64_t>(size > kRecordHead ? (size - kRecordHead) / 16 : 0, 1);
         if (multipoint)
-            expansion.markups += std::max<uint64_t>(parts, 1);
+            expansion.markups += parts;
         else if (multipatch)
-            expansion.markups += std::clamp<uint64_t>(parts, 1, kMaxPatches);
+            expansion.markups += std::min<uint64_t>(parts, kMaxPatches);
         else
             expansion.markups += 1;
     }
