@@ -700,8 +700,10 @@ TEST(ShapeImportPlain, TheMarkupsOfOneRecordShareItsTexts) {
         return out;
     };
     ASSERT_EQ(textOf(300).toStdString(), std::string(200, 'n'));
-    for (uint32_t markup = 301; markup < 320; ++markup)
-        EXPECT_EQ(textOf(markup).c_str(), textOf(300).c_str()) << markup;
+    uint32_t sharing = 0;
+    for (uint32_t markup = 300; markup < 320; ++markup)
+        sharing += textOf(markup).c_str() == textOf(300).c_str();
+    EXPECT_EQ(sharing, 20u) << "points holding the record's one text";
 }
 
 // A plain shapefile is held to what one import may make, judged from its

@@ -185,18 +185,21 @@ TEST_F(TwxImportBoundTest, MultiGeometryPartsShareTheirPlacemarksTexts) {
         ASSERT_EQ(first.getDescription().length(), kMiB);
         const String firstNote = first.findValue(String("note"));
         ASSERT_EQ(firstNote.length(), 4096u);
+        // Counted rather than asserted part by part: one line says it all.
+        uint32_t sharingDescription = 0, sharingValue = 0, ownIds = 0, sameSystem = 0, points = 0;
         for (uint32_t i = 0; i < 40; ++i) {
             const Twixie& part = *all->itemAt(i);
-            SCOPED_TRACE(i);
-            EXPECT_EQ(part.getDescription().c_str(), first.getDescription().c_str()) << "one description";
-            EXPECT_EQ(part.findValue(String("note")).c_str(), firstNote.c_str()) << "one value";
-            EXPECT_EQ(part.coordSysRef(), first.coordSysRef());
-            ASSERT_NE(part.geometry(), nullptr);
-            EXPECT_EQ(part.geometry()->kind(), TwxGeometry::kPoint);
-            if (i > 0) {
-                EXPECT_FALSE(part.getId().equals(first.getId())) << "an id of its own";
-            }
+            sharingDescription += part.getDescription().c_str() == first.getDescription().c_str();
+            sharingValue += part.findValue(String("note")).c_str() == firstNote.c_str();
+            ownIds += i == 0 || !part.getId().equals(first.getId());
+            sameSystem += part.coordSysRef() == first.coordSysRef();
+            points += part.geometry() && part.geometry()->kind() == TwxGeometry::kPoint;
         }
+        EXPECT_EQ(sharingDescription, 40u) << "parts holding the one description";
+        EXPECT_EQ(sharingValue, 40u) << "parts holding the one value";
+        EXPECT_EQ(ownIds, 40u) << "parts with an id of their own";
+        EXPECT_EQ(sameSystem, 40u) << "parts naming the placemark's coordinate system";
+        EXPECT_EQ(points, 40u) << "parts with their point";
     }
 }
 
@@ -343,6 +346,9 @@ TEST_F(TwxImportBoundTest, TheWorstMultiGeometryIsRefusedInBoundedTimeAndMemory)
     EXPECT_EQ(direct.status, 0) << "the direct import is refused, naming the bound";
     EXPECT_EQ(packaged.status, 0) << "the package import is refused, naming the bound";
     EXPECT_EQ(small.status, 0) << "ten parts import";
+    std::printf("peak memory added: direct %ld KiB, package %ld KiB; seconds: direct %.3f, package %.3f, ten "
+                "parts %.3f\n",
+                direct.addedKb, packaged.addedKb, direct.seconds, packaged.seconds, small.seconds);
     for (const ChildCost* cost : {&direct, &packaged}) {
         // One copy per part took a gigabyte and more.
         EXPECT_GE(cost->addedKb, 0);
