@@ -349,6 +349,10 @@ bool PdflAnnotWriter::catalogueStampAppearance(const twx::Twixie& markup, double
         const double height = host::fixedToDouble(box.top) - host::fixedToDouble(box.bottom);
         const FixedRect placed = rectOf(x, y, x + width, y - height);
         pdflkit::setAppearanceFromPage(placed, stampPage.page(), targetDoc, 0, annot);
+        // The stamp's name, as the stamp tool writes it: with the subject
+        // (the label) and the category (the title, among the tags) it finds
+        // the stamp again when the markup is read back.
+        host::cosDictPut(annot, "Name", pdflkit::newCosName(entry->name, host::pdDocCosDoc(targetDoc)));
         rect = placed;
         return true;
     } catch (...) {

@@ -98,8 +98,9 @@ public:
 
     // Draws the stamp page of the catalogue entry whose reference equals the
     // markup's icon reference as the annotation's normal appearance, with
-    // its upper-left corner on the page point (x, y) of targetDoc. True,
-    // with rect the annotation's rectangle, when it was drawn.
+    // its upper-left corner on the page point (x, y) of targetDoc, and
+    // names the annotation after the stamp ("Name", as the stamp tool
+    // does). True, with rect the annotation's rectangle, when it was drawn.
     static bool catalogueStampAppearance(const twx::Twixie& markup, double x, double y, host::PDDoc targetDoc,
                                          host::CosObj annot, host::FixedRect& rect);
 

@@ -6,6 +6,7 @@
 #include "toolkit/xml/XmlReader.h"
 #include "toolkit/zip/ZipEntry.h"
 #include "twx/TwxArchive.h"
+#include "twx/TwxImportBound.h"
 #include "twx/TwxKmlConverter.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxTwzConverter.h"
@@ -228,6 +229,12 @@ PackageSummary readPackageSummary(const String& path) {
                                                             "store may hold"),
                                          path.c_str(), (unsigned long long)size,
                                          (unsigned long long)ZipTwxArchive::kMaxStoreSize));
+    // What one import may make of the store is judged, as its import
+    // judges it, from the whole document.
+    const std::string whole = start.size() < size ? startOfFile(path, size_t(size)) : start;
+    const String refusal = expansionRefusal(measureExpansion(whole, path), path);
+    if (!refusal.isEmpty())
+        return unreadable(refusal);
     return summaryOfStore(start, start.size() == size, path, path);
 }
 

@@ -13,7 +13,8 @@
 // `kml` bound to the KML namespace). So what the summary refuses, the
 // import refuses, with the same reason. A bare store document may hold no
 // more than ZipTwxArchive::kMaxStoreSize bytes, judged from the file's size
-// before anything is read.
+// before anything is read; within that, it is measured whole against what
+// one import may expand to (TwxImportBound.h), as its import measures it.
 //
 // Only the store's first kCommentWindow bytes are scanned, element by
 // element, with no tree built but that of the store's own values. The
@@ -24,8 +25,9 @@
 // more than the window before its description is announced with an empty
 // comment.
 //
-// Cost: a package's store document is read whole (as the import reads it,
-// at most kMaxStoreSearchSize bytes with the damaged candidates before it):
+// Cost: a store document is read whole (as the import reads it, at most
+// kMaxStoreSearchSize bytes with the damaged candidates before it) and
+// passed over once by the pull reader to measure its expansion:
 // a fraction of a second, so callers on the user-interface thread read on
 // a worker (markuptools' PackageReadingWorker).
 //

@@ -268,10 +268,15 @@ public:
     // it. Columns a stored form of that id lacks are left out.
     std::vector<PlainColumn> preparePlainForm(const toolkit::String& schemaId, twx::TwxStore& store,
                                               DBFHandle table);
-    // Values of a plain shapefile's record, set by column name, in the
-    // markup's data of form schemaId; equal values of a column share a text.
-    void applyPlainAttributes(const toolkit::String& schemaId, std::vector<PlainColumn>& columns,
-                              twx::Twixie& twixie, DBFHandle table, int record);
+    // The values of a plain shapefile's record, one per column; equal
+    // values of a column share a text.
+    std::vector<toolkit::String> readPlainRecord(std::vector<PlainColumn>& columns, DBFHandle table,
+                                                 int record) const;
+    // A record's values (readPlainRecord), set by column name, in the
+    // markup's data of form schemaId. The markups of one record (the points
+    // of a multipoint, the patches of a multipatch) share its texts.
+    void applyPlainAttributes(const toolkit::String& schemaId, const std::vector<PlainColumn>& columns,
+                              const std::vector<toolkit::String>& values, twx::Twixie& twixie);
     // The column's value of a record as readText reads it, shared through
     // the column's pool.
     toolkit::String readSharedText(DBFHandle table, int record, PlainColumn& column) const;

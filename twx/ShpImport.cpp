@@ -23,6 +23,7 @@
 #include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxImportBound.h"
 #include "twx/TwxRef.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchema.h"
@@ -83,6 +84,33 @@ void logInfo(const char* loggerName, const String& message) {
 // The most polygons one multipatch shape makes, against files whose shapes
 // hold a patch for every few bytes; the patches past it are counted.
 constexpr size_t kMaxPatches = 1000;
+
+// What the markups of a plain shapefile may expand to (TwxImportBound.h),
+// judged from its index before a shape is read: a record makes a markup, a
+// multipoint record one per point and a multipatch record one per patch (at
+// most kMaxPatches), none of which takes less than 16 bytes of the record
+// after its 40 bytes of type, box and count; and each markup holds at most
+// the table's record length of texts.
+twx::TwxExpansion plainExpansion(const SHPInfo& shapes, DBFHandle table) {
+    constexpr uint64_t kRecordHead = 40;
+    const int type = shapes.nShapeType;
+    const bool multipoint = type == SHPT_MULTIPOINT || type == SHPT_MULTIPOINTZ || type == SHPT_MULTIPOINTM;
+    const bool multipatch = type == SHPT_MULTIPATCH;
+    twx::TwxExpansion expansion;
+    for (int index = 0; index < shapes.nRecords; ++index) {
+        const uint64_t size = shapes.panRecSize ? shapes.panRecSize[index] : 0;
+        const uint64_t parts = std::max<uint64_t>(size > kRecordHead ? (size - kRecordHead) / 16 : 0, 1);
+        if (multipoint)
+            expansion.markups += parts;
+        else if (multipatch)
+            expansion.markups += std::min<uint64_t>(parts, kMaxPatches);
+        else
+            expansion.markups += 1;
+    }
+    const uint64_t recordBytes = table ? uint64_t(std::max(table->nRecordLength, 0)) : 0;
+    expansion.textBytes = expansion.markups * recordBytes;
+    return expansion;
+}
 
 struct ShpCloser {
     void operator()(SHPInfo* shapes) const {
@@ -516,6 +544,9 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
     }
     int shapeCount = 0;
     SHPGetInfo(shapes.get(), &shapeCount, nullptr, nullptr, nullptr);
+    const String overBound = twx::expansionRefusal(plainExpansion(*shapes, table.get()), shownPath(record.path));
+    if (!overBound.isEmpty())
+        return refuse(kReadLogger, overBound);
     int added = 0;
     try {
         // The form is made, and its columns read, with the first markup.
@@ -523,13 +554,20 @@ bool ShpConverter::importPlainShapefile(ShpImportRecord& record, TwxStore& store
         bool formReady = false;
         // Read once: nothing below sets the store's values.
         const String storeUser = Twixie::storeUser(&store);
+        // The record's values are read once for all of its markups.
+        std::vector<String> values;
+        int valuesRecord = -1;
         const auto addMarkup = [&](int index, std::unique_ptr<twx::TwxGeometry> geometry) {
             std::unique_ptr<Twixie> twixie = newTwixie(nullptr, index, std::move(geometry), store, storeUser);
             if (!formReady) {
                 columns = preparePlainForm(record.baseName, store, table.get());
                 formReady = true;
             }
-            applyPlainAttributes(record.baseName, columns, *twixie, table.get(), index);
+            if (valuesRecord != index) {
+                values = readPlainRecord(columns, table.get(), index);
+                valuesRecord = index;
+            }
+            applyPlainAttributes(record.baseName, columns, values, *twixie);
             // Nothing of a plain shapefile looks a markup up by id.
             addToCollection(std::move(twixie), String(), store);
             ++added;
@@ -776,11 +814,20 @@ std::vector<ShpConverter::PlainColumn> ShpConverter::preparePlainForm(const Stri
     return columns;
 }
 
-void ShpConverter::applyPlainAttributes(const String& schemaId, std::vector<PlainColumn>& columns, Twixie& twixie,
-                                        DBFHandle table, int record) {
-    twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
+std::vector<String> ShpConverter::readPlainRecord(std::vector<PlainColumn>& columns, DBFHandle table,
+                                                  int record) const {
+    std::vector<String> values;
+    values.reserve(columns.size());
     for (PlainColumn& column : columns)
-        data->setFieldValue(*column.field, twx::TwxDataValue{column.kind, readSharedText(table, record, column)});
+        values.push_back(readSharedText(table, record, column));
+    return values;
+}
+
+void ShpConverter::applyPlainAttributes(const String& schemaId, const std::vector<PlainColumn>& columns,
+                                        const std::vector<String>& values, Twixie& twixie) {
+    twx::TwxSchemaData* data = twixie.addSchemaData(schemaId);
+    for (size_t i = 0; i < columns.size(); ++i)
+        data->setFieldValue(*columns[i].field, twx::TwxDataValue{columns[i].kind, values[i]});
 }
 
 String ShpConverter::readSharedText(DBFHandle table, int record, PlainColumn& column) const {

@@ -91,6 +91,10 @@ public:
         int32_t reserved2 = 0;
         // What the import left out of the store, counted by kind.
         TwxImportReport report;
+        // Whether a store document is held to what one import may expand
+        // to (TwxImportBound.h). Every import from outside is; the reader
+        // of the system's own collaboration store turns it off.
+        bool boundExpansion = true;
     };
 
     TwxImporter() = default;

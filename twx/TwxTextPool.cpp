@@ -6,7 +6,7 @@ using toolkit::String;
 
 namespace {
 
-std::string_view bytesOf(const String& text) {
+std::string_view keyBytesOf(const String& text) {
     return std::string_view(text.c_str(), text.byteLength() - 1);
 }
 
@@ -16,7 +16,7 @@ String TwxTextPool::share(const String& text) {
     // Empty texts are shared by every String already.
     if (text.isEmpty() || passesThrough())
         return text;
-    const auto held = texts_.find(bytesOf(text));
+    const auto held = texts_.find(keyBytesOf(text));
     if (held != texts_.end()) {
         ++shared_;
         return held->second;
@@ -40,7 +40,7 @@ String TwxTextPool::share(const char* bytes, size_t length) {
 
 void TwxTextPool::hold(const String& text) {
     if (texts_.size() < limit_)
-        texts_.emplace(bytesOf(text), text);
+        texts_.emplace(keyBytesOf(text), text);
 }
 
 } // namespace vantorel::twx

@@ -15,6 +15,7 @@
 #include "twx/TwxConsolidator.h"
 #include "twx/TwxException.h"
 #include "twx/TwxFiles.h"
+#include "twx/TwxImportBound.h"
 #include "twx/TwxKmlConverter.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxStore.h"
@@ -276,6 +277,12 @@ bool TwxTwzConverter::checkPackage(ZipTwxArchive& archive, const String& path, S
     if (const toolkit::ZipEntry* document = archive.documentEntry()) {
         if (isRefusedName(document->name())) {
             message = String(translate("Refused package entry name: ")) + document->name() + ": " + path;
+            return false;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(document->data()), size_t(document->size()));
+        const String refusal = expansionRefusal(measureExpansion(bytes, document->name()), document->name());
+        if (!refusal.isEmpty()) {
+            message = String::format(translate("The package %s cannot be read: %s"), path.c_str(), refusal.c_str());
             return false;
         }
         return true;

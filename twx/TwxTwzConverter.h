@@ -113,8 +113,9 @@ public:
                                  toolkit::ZipWriter& writer);
     // Whether the package opened as archive reads as importStore reads it,
     // up to handing its store document to a reader: not refused by a bound,
-    // open, its store document neither nested too deep nor named outside a
-    // folder, and holding a store document or resources (entries named
+    // open, its store document neither nested too deep, named outside a
+    // folder nor expanding past what one import may make
+    // (TwxImportBound.h), and holding a store document or resources (entries named
     // outside a folder are dropped from the archive first). Otherwise false,
     // with the reason, naming the package at path, in message. The
     // announcement of a received package asks the same.

@@ -18,6 +18,7 @@
 #include "twx/TwxConsolidator.h"
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
+#include "twx/TwxImportBound.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchemaIds.h"
 #include "twx/TwxStore.h"
@@ -146,7 +147,7 @@ bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
             ~ReportScope() { slot = nullptr; }
             TwxImportReport*& slot;
         } reportScope{report_ = &options.report};
-        if (readDocument(path, store)) {
+        if (readDocument(path, store, options.boundExpansion)) {
             TwxConsolidator::instance().consolidate(store);
             return true;
         }
@@ -169,7 +170,7 @@ bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
 // store that keeps no markups, which shows whether the whole of it reads,
 // then into the caller's store, following the rules of reading into a store
 // that already holds markups exactly.
-bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
+bool TwxXmlConverter::readDocument(const String& path, TwxStore& store, bool bounded) {
     if (toolkit::checkAccess(path, 0) != 0)
         throw TwxException(String::format(translate("The application cannot find file: %s"), path.c_str()));
     // A file that needs no repair (the usual case) is read from disk as the
@@ -189,10 +190,18 @@ bool TwxXmlConverter::readDocument(const String& path, TwxStore& store) {
             return false;
     }
 
+    auto newReader = [&] {
+        return fromDisk ? std::make_unique<XmlReader>(path)
+                        : std::make_unique<XmlReader>(bytes.data(), unsigned(bytes.size()), path);
+    };
+    if (bounded) {
+        const String refusal = expansionRefusal(measureExpansion(*newReader()), path);
+        if (!refusal.isEmpty())
+            throw TwxException(refusal);
+    }
     auto readInto = [&](TwxStore& target) {
         target.setArchive(new FileTwxArchive(path));
-        std::unique_ptr<XmlReader> reader = fromDisk ? std::make_unique<XmlReader>(path)
-                                                     : std::make_unique<XmlReader>(bytes.data(), unsigned(bytes.size()), path);
+        std::unique_ptr<XmlReader> reader = newReader();
         target.setSourcePath(path);
         return readStore(*reader, target);
     };

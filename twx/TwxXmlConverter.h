@@ -80,7 +80,10 @@ public:
     // "The application failed to load: " and the reason in the options'
     // message, when the file is missing or not a whole TWX document (for a
     // file that ends before its document does: "The file <path> ends at
-    // line <n>, before its document does."); the store is then unchanged.
+    // line <n>, before its document does."), or, unless the options turn
+    // the bound off, would expand past what one import may make
+    // (TwxImportBound.h, the refusal naming the bound); the store is then
+    // unchanged.
     bool importStore(TwxImporter::Opts& options, TwxStore& store) override;
     // Whether the source's first element is the format's root ("twx"), or
     // the options already name this format. Reads only up to the first
@@ -236,8 +239,9 @@ public:
     // place) is skipped, counted in the import's report and logged with its
     // line: the rest of the document is read. A MultiGeometry makes one
     // markup per usable part, each with the placemark's texts and values
-    // (the first under the placemark's id, the others under new ones); the
-    // parts it leaves out are counted and logged.
+    // (the first under the placemark's id, the others under new ones), read
+    // once and shared by all of them; the parts it leaves out are counted
+    // and logged.
     void readPlacemark(TwxStore& store, FolderSlot& slot, const TiXmlElement& element);
     // A new markup of the store read from a `Placemark` element; the caller
     // owns it. An unusable geometry leaves it without one. Throws when its
@@ -301,8 +305,10 @@ private:
     // store's "coordsys" value.
     void finishDocument(TwxStore& store);
     // Reads the file into the store: false when it is no whole document,
-    // and the store is then unchanged. Throws for a missing file.
-    bool readDocument(const toolkit::String& path, TwxStore& store);
+    // and the store is then unchanged. Throws for a missing file, and, when
+    // bounded, for a document past what one import may expand to
+    // (TwxImportBound.h), before anything is read.
+    bool readDocument(const toolkit::String& path, TwxStore& store, bool bounded);
     // The id texts of the folder's markups, kept up to date by the read;
     // null outside a read.
     TwxXmlReadSession::IdSet* folderIds(const TwixieCollection& folder);

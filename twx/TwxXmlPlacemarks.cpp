@@ -9,6 +9,7 @@
 #include "twx/TwxCoordSys.h"
 #include "twx/TwxException.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxImportBound.h"
 #include "twx/TwxImportReport.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchemaIds.h"
@@ -42,13 +43,10 @@ constexpr const char* kPlacemarksLoggerName = "Twx.Converter.Xml";
 // Geometry kinds a placemark may hold that this reader does not read.
 constexpr const char* kUnreadGeometries[] = {"gx:MultiTrack", "gx:Track", "Model"};
 
-// Bounds on what one MultiGeometry makes, against files that nest them
-// without end or hold a part for every byte: MultiGeometry elements nested
-// deeper than this (the placemark's own counting 1) are left out whole, and
-// the parts beyond this many are left out without being read. Both are
-// counted in the import's report.
-constexpr int kMaxMultiGeometryDepth = 8;
-constexpr size_t kMaxMultiGeometryParts = 1000;
+// Bounds on what one MultiGeometry makes (see TwxImportBound.h); what
+// they leave out is counted in the import's report.
+constexpr int kMaxMultiGeometryDepth = TwxImportBound::kMaxMultiGeometryDepth;
+constexpr size_t kMaxMultiGeometryParts = TwxImportBound::kMaxMultiGeometryParts;
 
 bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -403,7 +401,13 @@ void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element
     ensureStoreTimestamp(store);
     if (folder.views().count() == 0)
         addDocumentView(store, folder);
-    std::unique_ptr<Twixie> twixie = readTwixieOf(store, element, std::move(geometry.geometry));
+    // The further parts of a MultiGeometry share the placemark's texts and
+    // values: each is a copy of the markup read once, made before it takes
+    // the first part's geometry, so a large description is held once
+    // however many parts carry it.
+    const bool hasMoreParts = !geometry.moreParts.empty();
+    std::unique_ptr<Twixie> twixie =
+        readTwixieOf(store, element, hasMoreParts ? nullptr : std::move(geometry.geometry));
     if (session_ && session_->trial)
         return;
     static const TwxUuid nilId = TwxUuid::nil();
@@ -415,14 +419,23 @@ void TwxXmlConverter::readPlacemarkOf(TwxStore& store, FolderSlot& slot, Element
     } else if (containsTwixieWithId(folder, *twixie)) {
         return;
     }
+    const std::unique_ptr<Twixie> partPrototype(hasMoreParts ? twixie->clone() : nullptr);
+    if (hasMoreParts)
+        twixie->setGeometry(geometry.geometry.release());
+    // A copy names the coordinate system by its text: the parts take the
+    // placemark's reference back.
+    const String coordSysRef = twixie->coordSysRef();
     if (!folder.append(twixie.get()))
         throw std::bad_alloc();
     twixie.release();
-    // The further parts of a MultiGeometry, each read from the placemark
-    // as the first was, under a new id.
+    if (!partPrototype)
+        return;
+    // Each further part under a new id.
     TwxXmlReadSession::IdSet* ids = folderIds(folder);
     for (std::unique_ptr<TwxGeometry>& part : geometry.moreParts) {
-        std::unique_ptr<Twixie> partTwixie = readTwixieOf(store, element, std::move(part));
+        std::unique_ptr<Twixie> partTwixie(partPrototype->clone());
+        partTwixie->setCoordSysRef(coordSysRef);
+        partTwixie->setGeometry(part.release());
         partTwixie->setId(TwxUuid());
         if (ids)
             ids->emplace(partTwixie->getId());

@@ -326,7 +326,9 @@ void collectPageMarkups(host::PDPage page, twx::TwxStore& target, const PinloreF
             made.reset(twx::Twixie::create(source, true));
             markup = made.get();
         }
-        if (markup && acrokit::PdflTwxConverter::readAnnotProperties(*markup, mapframe, nullptr, nullptr, annotation))
+        // The target store takes a stamp's picture, which its markup's
+        // style names: the stamp travels with the markups.
+        if (markup && acrokit::PdflTwxConverter::readAnnotProperties(*markup, mapframe, nullptr, &target, annotation))
             collection->addCopy(*markup, nullptr);
         else
             noteLeftOut(leftOut, annot, *source, false);

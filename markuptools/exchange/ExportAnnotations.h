@@ -80,9 +80,10 @@ struct LeftOutMarkup {
 // manager's identifier when empty), reading each annotation through its
 // "MF" map frame (else the page's map frame at index, -1 the preferred
 // one). A markup comes from the document's store by the annotation's "TWX"
-// id, else it is new with a fresh id. Nothing without the document's store.
-// The annotations of the chosen types that were not gathered are added to
-// leftOut when it is given.
+// id, else it is new with a fresh id. A stamp of the stamp library brings
+// its picture into target, and its markup's icon style names it. Nothing
+// without the document's store. The annotations of the chosen types that
+// were not gathered are added to leftOut when it is given.
 void collectPageMarkups(host::PDPage page, twx::TwxStore& target,
                         const orvanta::PinloreFiltering::PinloreFilter* filter, bool all, int index,
                         const toolkit::String& name, std::vector<LeftOutMarkup>* leftOut = nullptr);

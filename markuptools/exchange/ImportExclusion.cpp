@@ -9,12 +9,15 @@
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "platform/dialogs/Dialogs.h"
+#include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
+#include "twx/TwxGeometry.h"
 #include "twx/TwxStore.h"
 
 #include <wx/intl.h>
 
 #include <memory>
+#include <string>
 
 namespace vantorel::markuptools {
 
@@ -29,12 +32,35 @@ const geokit::Mapframe& importCountMapframe(int index) {
     return page->mapframe(static_cast<uint32_t>(index));
 }
 
-void warnBeyondPageSquare() {
+// A markup without a geometry (a record of a table of null shapes) has no
+// place on any map: it is never imported, whatever the exclusion.
+bool hasNoGeometry(const twx::Twixie& markup) {
+    return !markup.geometry() || markup.geometry()->coordinates().count() == 0;
+}
+
+// Mode "None" excluded markups: says which (those beyond the page square,
+// those without a geometry) and whether any is imported.
+void warnExcluded(int beyondPage, int withoutGeometry, int included) {
+    std::string text;
+    if (beyondPage > 0)
+        text = wxGetTranslation("Some Pinlores lie further from the page than Adobe Acrobat allows.").utf8_string();
+    if (withoutGeometry > 0) {
+        if (!text.empty())
+            text += "\n";
+        text += withoutGeometry == 1
+                    ? wxGetTranslation("1 Pinlore has no geometry and cannot be placed on the page.").utf8_string()
+                    : wxString::Format(wxGetTranslation("%d Pinlores have no geometry and cannot be placed on the "
+                                                        "page."),
+                                       withoutGeometry)
+                          .utf8_string();
+    }
+    text += "\n";
+    text += (included > 0 ? wxGetTranslation("Not all Pinlores will be imported.")
+                          : wxGetTranslation("No Pinlores will be imported."))
+                .utf8_string();
     platform::MessageBoxRequest request;
     request.caption = wxGetTranslation("Warning").utf8_string();
-    request.text = wxGetTranslation("Some Pinlores lie further from the page than Adobe Acrobat allows.\n"
-                                    "Not all Pinlores will be imported.")
-                       .utf8_string();
+    request.text = text;
     request.buttons = platform::BoxButtons::Ok;
     request.icon = platform::BoxIcon::Warning;
     libacro::runModalMessageBox(request);
@@ -44,6 +70,8 @@ void warnBeyondPageSquare() {
 
 bool passesImportExclusion(const twx::Twixie& markup, const geokit::Mapframe& mapframe, int mode,
                            const toolkit::String& coordSys) {
+    if (hasNoGeometry(markup))
+        return false;
     // Coordinates are kept northing first; the map frame takes easting first.
     return libacro::markupInMapframeRegion(markup, {&mapframe, mode, coordSys});
 }
@@ -54,9 +82,12 @@ void ImportAnnotations::countImportable(int* total, int* included) {
     const geokit::Mapframe& frame = importCountMapframe(mapframe_);
     int all = 0;
     int passed = 0;
+    int withoutGeometry = 0;
     if (store_) {
         const std::unique_ptr<twx::TwixieCollection> markups(store_->getAllTwixies());
         all = static_cast<int>(markups->count());
+        for (uint32_t i = 0; i < markups->count(); ++i)
+            withoutGeometry += hasNoGeometry(*markups->itemAt(i)) ? 1 : 0;
         // Nothing can be placed through a 3-D map frame.
         if (!frame.is3D())
             for (uint32_t i = 0; i < markups->count(); ++i)
@@ -70,7 +101,7 @@ void ImportAnnotations::countImportable(int* total, int* included) {
     if (included)
         *included = passed;
     if (exclusion_ == kExcludeNone && passed != all)
-        warnBeyondPageSquare();
+        warnExcluded(all - passed - withoutGeometry, withoutGeometry, passed);
 }
 
 } // namespace vantorel::markuptools

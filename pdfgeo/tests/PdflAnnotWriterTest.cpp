@@ -439,6 +439,8 @@ TEST_F(PdflAnnotWriterTest, ImageStampsAndTheirTextFallback) {
     EXPECT_EQ(greyPixel[2], greyPixel[0]);
 }
 
+// The stamp's page drawn as its appearance, the annotation named after the
+// stamp as the stamp tool names it.
 TEST_F(PdflAnnotWriterTest, CatalogueStampIsDrawnFromTheStagedStampPage) {
     expectTools({"pdftoppm"});
     // The staged "Bench Mark" page is 200 x 80 points.
@@ -446,7 +448,7 @@ TEST_F(PdflAnnotWriterTest, CatalogueStampIsDrawnFromTheStagedStampPage) {
     ASSERT_TRUE(write(*stamp));
     const std::string saved = save();
     EXPECT_EQ(qpdfAnnotations(saved),
-              std::vector<std::string>{"/Stamp F=132 Rect=100 170 300 250 C=1 0 0 " + ids(*stamp)});
+              std::vector<std::string>{"/Stamp F=132 Rect=100 170 300 250 C=1 0 0 Name=/Benchmark " + ids(*stamp)});
     const Raster raster = render(folder_, saved);
     int marked = 0;
     for (int x = 100; x < 300; x += 2)

@@ -38,6 +38,8 @@ bool fileExists(const String& path) {
 bool readStoreFile(const String& path, twx::TwxStore& store, String& message) {
     try {
         twx::TwxImporter::Opts options{vantorel::toolkit::Path(path), String("twx")};
+        // The system's own store, grown by every import: no import's bound.
+        options.boundExpansion = false;
         twx::TwxXmlConverter converter;
         if (converter.importStore(options, store))
             return true;

@@ -216,6 +216,23 @@ String XmlReader::name() {
     return takeXmlText(xmlTextReaderName(reader_));
 }
 
+std::string_view XmlReader::nameView() {
+    raisePendingError();
+    const xmlChar* text = xmlTextReaderConstName(reader_);
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+std::string_view XmlReader::valueView() {
+    raisePendingError();
+    const xmlChar* text = xmlTextReaderConstValue(reader_);
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+int XmlReader::depth() {
+    raisePendingError();
+    return xmlTextReaderDepth(reader_);
+}
+
 String XmlReader::outerXml() {
     raisePendingError();
     return String(printed(xmlTextReaderExpand(reader_)).c_str());

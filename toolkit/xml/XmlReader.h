@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct _xmlTextReader;
 struct _xmlBuffer;
@@ -111,6 +112,15 @@ public:
     // further on); 0 when there is none. Messages about an element name it
     // with this.
     int lineNumber();
+    // For scans that pass over every node of a large document without
+    // making texts: the current node's qualified name ("kml:Placemark",
+    // "#text") and the bytes of its value (a text or CDATA section's
+    // characters; empty for an element), both valid until the reader
+    // moves; empty when there is no node. Its depth below the root (the
+    // root at 0); -1 when there is none.
+    std::string_view nameView();
+    std::string_view valueView();
+    int depth();
 
 private:
     struct ErrorCell;

@@ -13,6 +13,7 @@
 #include "twx/TwixieProvider.h"
 #include "twx/TwxAttachment.h"
 #include "twx/TwxGeometry.h"
+#include "twx/TwxImportBound.h"
 #include "twx/TwxRef.h"
 #include "twx/TwxResource.h"
 #include "twx/TwxSchema.h"
@@ -648,6 +649,103 @@ TEST(ShapeImportFromOtherTools, PatchesPastTheBoundAreCounted) {
             lines.push_back(line.c_str());
         EXPECT_EQ(lines, triangles == 1000 ? std::vector<std::string>()
                                            : std::vector<std::string>{"1 patch past the limits skipped"});
+    }
+}
+
+// A multipoint set at base: a record per entry, of that many points, and
+// text columns of those widths (the record is 1 byte more), the first
+// holding the entry's text.
+void writeMultipoints(const std::string& base, const std::vector<std::pair<int, std::string>>& records,
+                      const std::vector<int>& widths = {254}) {
+    SHPHandle file = SHPCreate((base + ".shp").c_str(), SHPT_MULTIPOINT);
+    ASSERT_NE(file, nullptr) << base;
+    for (const auto& [points, text] : records) {
+        std::vector<double> xs(static_cast<size_t>(points)), ys(static_cast<size_t>(points));
+        for (int i = 0; i < points; ++i) {
+            xs[size_t(i)] = 15 + i * 1e-6;
+            ys[size_t(i)] = 48;
+        }
+        SHPObject* object = SHPCreateSimpleObject(SHPT_MULTIPOINT, points, xs.data(), ys.data(), nullptr);
+        SHPWriteObject(file, -1, object);
+        SHPDestroyObject(object);
+    }
+    SHPClose(file);
+    DBFHandle table = DBFCreateEx((base + ".dbf").c_str(), "UTF-8");
+    ASSERT_NE(table, nullptr) << base;
+    for (size_t column = 0; column < widths.size(); ++column)
+        ASSERT_GE(DBFAddField(table, ("c" + std::to_string(column)).c_str(), FTString, widths[column], 0), 0);
+    for (size_t record = 0; record < records.size(); ++record)
+        DBFWriteStringAttribute(table, int(record), 0, records[record].second.c_str());
+    DBFClose(table);
+}
+
+// The points of one multipoint record are markups that hold the record's
+// texts once, also after a column of 300 different values has made the
+// column's pool of equal texts give up sharing.
+TEST(ShapeImportPlain, TheMarkupsOfOneRecordShareItsTexts) {
+    TempFolder folder;
+    std::vector<std::pair<int, std::string>> records;
+    for (int i = 0; i < 300; ++i)
+        records.emplace_back(1, "site " + std::to_string(i));
+    records.emplace_back(20, std::string(200, 'n'));
+    writeMultipoints(folder.pathOf("sites"), records);
+    TwxStore store;
+    ASSERT_TRUE(importPath(folder.pathOf("sites.shp"), store, cp1252()));
+    const twx::TwixieCollection* markups = collectionNamed(store, "");
+    ASSERT_NE(markups, nullptr);
+    ASSERT_EQ(markups->count(), 320u);
+    const auto textOf = [&](uint32_t markup) {
+        String out;
+        markups->itemAt(markup)->getValue(out, String("sites"), String("c0"), String());
+        return out;
+    };
+    ASSERT_EQ(textOf(300).toStdString(), std::string(200, 'n'));
+    uint32_t sharing = 0;
+    for (uint32_t markup = 300; markup < 320; ++markup)
+        sharing += textOf(markup).c_str() == textOf(300).c_str();
+    EXPECT_EQ(sharing, 20u) << "points holding the record's one text";
+}
+
+// A plain shapefile is held to what one import may make, judged from its
+// index before a shape is read: a multipoint of as many points as the
+// bound on markups imports, one more point is refused; so is one whose
+// markups would hold a byte of texts past the bound (each holding the
+// table's 1 024-byte record: 65 536 points at the bound, 65 537 past it).
+// The refusal names the bound and leaves the store blank.
+TEST(ShapeImportFromOtherTools, AMultipointSetIsHeldToWhatOneImportMayMake) {
+    const std::vector<int> kilobyteRecord = {255, 255, 255, 255, 3};
+    const struct {
+        const char* label;
+        int points;
+        std::vector<int> widths;
+        bool refused;
+        std::string bound;
+    } cases[] = {
+        {"markups at the bound", int(twx::TwxImportBound::kMaxMarkups), {10}, false, ""},
+        {"a markup past the bound", int(twx::TwxImportBound::kMaxMarkups) + 1, {10}, true,
+         "one import may make at most " + std::to_string(twx::TwxImportBound::kMaxMarkups)},
+        {"texts at the bound", 65536, kilobyteRecord, false, ""},
+        {"texts past the bound", 65537, kilobyteRecord, true,
+         "at most " + std::to_string(twx::TwxImportBound::kMaxTextBytes) + " bytes (64 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        writeMultipoints(folder.pathOf("many"), {{c.points, "many"}}, c.widths);
+        TwxStore store;
+        twx::TwxImporter::Opts options{toolkit::Path(String(folder.pathOf("many.shp").c_str()))};
+        ShapeImpExp converter;
+        const bool read = converter.importStore(options, store);
+        EXPECT_EQ(read, !c.refused) << options.message.c_str();
+        if (c.refused) {
+            EXPECT_NE(options.message.toStdString().find(c.bound), std::string::npos) << options.message.c_str();
+            EXPECT_NE(options.message.toStdString().find("many.shp"), std::string::npos) << options.message.c_str();
+            EXPECT_TRUE(store.isBlank());
+        } else {
+            const twx::TwixieCollection* markups = collectionNamed(store, "");
+            ASSERT_NE(markups, nullptr);
+            EXPECT_EQ(markups->count(), uint32_t(c.points));
+        }
     }
 }
 

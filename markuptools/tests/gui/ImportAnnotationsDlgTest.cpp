@@ -192,18 +192,22 @@ TEST_F(ImportAnnotationsDlgTest, WhatTheImportLeftOutShowsUnderTheCounts) {
 
 // Counts by exclusion mode and map frame. Each coordinate enters the test
 // easting first: stored northing first, a swapped point would lie some
-// 4500 km away. Mode "None" with a markup beyond the page square warns when
-// run counts; a 3-D map frame includes nothing; the mode carries over.
+// 4500 km away. Mode "None" with a markup beyond the page square, or one
+// without a geometry (a record of a table of null shapes), warns when run
+// counts, saying which; a 3-D map frame includes nothing; the mode carries
+// over.
 TEST_F(ImportAnnotationsDlgTest, CountsFollowTheExclusionAndTheMapframe) {
     const std::vector<std::pair<double, double>> inside = {
         {kUtmLeft + 100, kUtmBottom + 100}, {kUtmLeft + 1200, kUtmBottom + 1000}, {kUtmLeft + 2300, kUtmBottom + 1900}};
+    const std::string noGeometry = "1 Pinlore has no geometry and cannot be placed on the page.\n";
     struct Case {
         const char* name;
         std::vector<std::pair<double, double>> points;
         int mode;
         bool threeD;
         std::vector<std::string> shown;
-        bool warned;
+        std::string warning;
+        int withoutGeometry = 0;
     };
     std::vector<std::pair<double, double>> withFar = inside;
     withFar.emplace_back(kUtmFarEast, kUtmBottom);
@@ -211,19 +215,32 @@ TEST_F(ImportAnnotationsDlgTest, CountsFollowTheExclusionAndTheMapframe) {
     std::vector<std::pair<double, double>> withWest = inside;
     withWest.emplace_back(kUtmLeft - 1200, kUtmBottom + 1000);
     const Case cases[] = {
-        {"all inside the neatline", inside, 0, false, {"3", "3", "0"}, false},
-        {"one west of the neatline", withWest, 0, false, {"4", "3", "1"}, false},
-        {"one west, outside page", withWest, 1, false, {"4", "3", "1"}, false},
-        {"one west, none", withWest, 2, false, {"4", "4", "0"}, false},
-        {"one beyond the page square", withFar, 2, false, {"4", "3", "1"}, true},
-        {"a 3-D map frame", inside, 0, true, {"3", "0", "3"}, false},
+        {"all inside the neatline", inside, 0, false, {"3", "3", "0"}, ""},
+        {"one west of the neatline", withWest, 0, false, {"4", "3", "1"}, ""},
+        {"one west, outside page", withWest, 1, false, {"4", "3", "1"}, ""},
+        {"one west, none", withWest, 2, false, {"4", "4", "0"}, ""},
+        {"one beyond the page square", withFar, 2, false, {"4", "3", "1"}, kWarningText},
+        {"a 3-D map frame", inside, 0, true, {"3", "0", "3"}, ""},
+        {"two without a geometry, none", inside, 2, false, {"5", "3", "2"},
+         "2 Pinlores have no geometry and cannot be placed on the page.\nNot all Pinlores will be imported.", 2},
+        {"only one without a geometry, none", {}, 2, false, {"1", "0", "1"},
+         noGeometry + "No Pinlores will be imported.", 1},
+        {"beyond and without a geometry, none", withFar, 2, false, {"5", "3", "2"},
+         "Some Pinlores lie further from the page than Adobe Acrobat allows.\n" + noGeometry +
+             "Not all Pinlores will be imported.",
+         1},
+        {"without a geometry, outside page", inside, 1, false, {"4", "3", "1"}, "", 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         platform::RecordingAnswerer answerer;
         platform::ScopedAnswerer scoped(answerer);
         page_->mapframe(kUtmFrame).setIs3D(k.threeD);
-        command_->setImportedStore(storeOf(k.points));
+        std::unique_ptr<vantorel::twx::TwxStore> store = storeOf(k.points);
+        for (int i = 0; i < k.withoutGeometry; ++i)
+            store->provider().getOrCreateCollection(String("imported"))->append(
+                vantorel::twx::Twixie::create(store.get(), true));
+        command_->setImportedStore(std::move(store));
         command_->setExclusionMode(k.mode);
         const bool ran = run("", [&](ImportAnnotationsDlg& shown) {
             EXPECT_EQ(counts(), k.shown);
@@ -233,10 +250,10 @@ TEST_F(ImportAnnotationsDlgTest, CountsFollowTheExclusionAndTheMapframe) {
         page_->mapframe(kUtmFrame).setIs3D(false);
         EXPECT_TRUE(ran);
         EXPECT_EQ(command_->exclusionMode(), k.mode);
-        ASSERT_EQ(answerer.boxes().size(), k.warned ? 1u : 0u);
-        if (k.warned) {
+        ASSERT_EQ(answerer.boxes().size(), k.warning.empty() ? 0u : 1u);
+        if (!k.warning.empty()) {
             EXPECT_EQ(answerer.boxes()[0].caption, "Warning");
-            EXPECT_EQ(answerer.boxes()[0].text, kWarningText);
+            EXPECT_EQ(answerer.boxes()[0].text, k.warning);
             EXPECT_EQ(answerer.boxes()[0].icon, platform::BoxIcon::Warning);
             EXPECT_EQ(answerer.boxes()[0].parent, nullptr);
         }
