@@ -134,6 +134,11 @@ bool RunningCommand::readSome(long long deadlineMs) {
     return drain_ && drain_->takeInto(output_, deadlineMs);
 }
 
+void RunningCommand::readAvailable() {
+    if (drain_)
+        drain_->takeInto(output_, 0);
+}
+
 bool RunningCommand::readUntil(const std::string& text, std::size_t from, int timeoutMs) {
     const long long deadline = nowMs() + timeoutMs;
     while (output_.find(text, from) == std::string::npos) {
@@ -167,11 +172,9 @@ int RunningCommand::finish(int timeoutMs) {
 }
 
 void RunningCommand::stop() {
-    if (drain_) {
-        // What came so far stays in output().
-        drain_->takeInto(output_, 0);
-        drain_.reset();
-    }
+    // What came so far stays in output().
+    readAvailable();
+    drain_.reset();
     if (pid_ > 0) {
         kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

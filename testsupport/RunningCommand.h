@@ -36,6 +36,9 @@ public:
     // All the program printed so far.
     const std::string& output() const { return output_; }
 
+    // Takes into output() what the program printed up to now, without
+    // waiting.
+    void readAvailable();
     // Reads until the output from `from` on holds the text; false when the
     // program closed its output first or timeoutMs passed.
     bool readUntil(const std::string& text, std::size_t from = 0, int timeoutMs = kDefaultWaitMs);
