@@ -68,9 +68,12 @@ public:
                 watchTree();
             if (changed)
                 return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-            if (left <= 0)
+            const auto now = Clock::now();
+            if (now >= until)
                 return false;
+            // Rounded up: a wait rounded down to nothing would ask the
+            // condition over and over in its last millisecond.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
             pollfd connection{ConnectionNumber(display_), POLLIN, 0};
             poll(&connection, 1, static_cast<int>(left));
         }

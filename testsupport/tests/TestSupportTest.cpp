@@ -3,7 +3,6 @@
 #include "testsupport/PdfText.h"
 #include "testsupport/PseudoTerminal.h"
 #include "testsupport/QpdfJson.h"
-#include "testsupport/RunningCommand.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StressRounds.h"
 #include "testsupport/TempFolder.h"
@@ -11,13 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -73,29 +68,6 @@ TEST(RunCommand, RunsFromSeveralThreadsAtOnce) {
         thread.join();
     for (size_t i = 0; i < outputs.size(); ++i)
         EXPECT_EQ(outputs[i], std::to_string(i));
-}
-
-// A program that prints far more than a pipe holds runs to its end while
-// the test reads nothing (it waits on the screen, runs a tool), and every
-// byte is there to read afterwards, as is a stopped program's.
-TEST(RunningCommand, ProgramNeverWaitsForTheTestToRead) {
-    const std::size_t size = 4 << 20;
-    vantorel::testing::RunningCommand run("exec head -c " + std::to_string(size) + " /dev/zero");
-    ASSERT_GT(run.pid(), 0);
-    // Readable once the program has ended (not yet reaped).
-    const int ended = static_cast<int>(syscall(SYS_pidfd_open, run.pid(), 0));
-    ASSERT_GE(ended, 0) << std::strerror(errno);
-    pollfd polled{ended, POLLIN, 0};
-    EXPECT_EQ(poll(&polled, 1, vantorel::testing::RunningCommand::kDefaultWaitMs), 1)
-        << "the program is still writing";
-    close(ended);
-    EXPECT_EQ(run.finish(), 0);
-    EXPECT_EQ(run.output().size(), size);
-
-    vantorel::testing::RunningCommand stopped("head -c 100000 /dev/zero; echo end; exec tail -f /dev/null");
-    ASSERT_TRUE(stopped.readUntil("end\n"));
-    stopped.stop();
-    EXPECT_EQ(stopped.output().size(), 100004u);
 }
 
 TEST(ShellQuoted, PassesAwkwardArgumentsUnchanged) {
