@@ -227,25 +227,41 @@ struct ListedWidget {
     WidgetInfo info;
 };
 
+// Where a window's widgets lie on screen: its native window's origin, asked
+// of the X server once for a walk through the window (a round trip, which
+// a busy display answers slowly) rather than once for each widget or row.
+struct WindowOrigin {
+    GtkWidget* top = nullptr;
+    int x = 0;
+    int y = 0;
+};
+
+WindowOrigin originOf(GtkWindow* window) {
+    WindowOrigin origin;
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!native)
+        return origin;
+    origin.top = GTK_WIDGET(window);
+    gdk_window_get_origin(native, &origin.x, &origin.y);
+    return origin;
+}
+
 // The widget's place on screen; left zero while it is not mapped.
-void placeOnScreen(GtkWidget* widget, WidgetInfo& info) {
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    GdkWindow* native = gtk_widget_get_window(top);
+void placeOnScreen(GtkWidget* widget, const WindowOrigin& origin, WidgetInfo& info) {
     int x = 0, y = 0;
-    if (!gtk_widget_get_mapped(widget) || !native || !gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y))
+    if (!origin.top || !gtk_widget_get_mapped(widget) ||
+        !gtk_widget_translate_coordinates(widget, origin.top, 0, 0, &x, &y))
         return;
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(native, &originX, &originY);
-    info.x = originX + x;
-    info.y = originY + y;
+    info.x = origin.x + x;
+    info.y = origin.y + y;
     info.width = gtk_widget_get_allocated_width(widget);
     info.height = gtk_widget_get_allocated_height(widget);
 }
 
 // A check list's row: its place on screen, read from the tree view's
 // background area of the row (the whole width of the row).
-void placeRowOnScreen(GtkTreeView* view, const std::string& path, WidgetInfo& info) {
-    placeOnScreen(GTK_WIDGET(view), info);
+void placeRowOnScreen(GtkTreeView* view, const std::string& path, const WindowOrigin& origin, WidgetInfo& info) {
+    placeOnScreen(GTK_WIDGET(view), origin, info);
     if (info.width == 0)
         return;
     GtkTreePath* treePath = gtk_tree_path_new_from_string(path.c_str());
@@ -260,7 +276,7 @@ void placeRowOnScreen(GtkTreeView* view, const std::string& path, WidgetInfo& in
     info.height = area.height;
 }
 
-void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
+void collectWidgets(GtkWidget* widget, const WindowOrigin& origin, std::vector<ListedWidget>& widgets) {
     if (!gtk_widget_get_visible(widget))
         return;
     std::vector<std::string> drawn;
@@ -270,7 +286,7 @@ void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
             item.kind = WidgetInfo::Kind::Item;
             item.text = std::move(line);
             item.sensitive = gtk_widget_get_sensitive(widget);
-            placeOnScreen(widget, item);
+            placeOnScreen(widget, origin, item);
             widgets.push_back(ListedWidget{widget, std::move(item)});
         }
         return;
@@ -283,14 +299,14 @@ void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
             entry.text = std::move(row.text);
             entry.checked = row.checked;
             entry.sensitive = gtk_widget_get_sensitive(widget);
-            placeRowOnScreen(GTK_TREE_VIEW(widget), row.path, entry);
+            placeRowOnScreen(GTK_TREE_VIEW(widget), row.path, origin, entry);
             widgets.push_back(ListedWidget{widget, std::move(entry)});
         }
         return;
     }
     ListedWidget listed{widget, WidgetInfo{}};
     if (describe(widget, listed.info)) {
-        placeOnScreen(widget, listed.info);
+        placeOnScreen(widget, origin, listed.info);
         widgets.push_back(std::move(listed));
         return;
     }
@@ -298,7 +314,7 @@ void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
         return;
     GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
     for (GList* child = children; child; child = child->next)
-        collectWidgets(GTK_WIDGET(child->data), widgets);
+        collectWidgets(GTK_WIDGET(child->data), origin, widgets);
     g_list_free(children);
 }
 
@@ -306,9 +322,10 @@ void collectWidgets(GtkWidget* widget, std::vector<ListedWidget>& widgets) {
 // script presses and the fields it fills are found by the same walk.
 std::vector<ListedWidget> listedWidgets(GtkWindow* window) {
     std::vector<ListedWidget> widgets;
+    const WindowOrigin origin = originOf(window);
     GList* children = gtk_container_get_children(GTK_CONTAINER(window));
     for (GList* child = children; child; child = child->next)
-        collectWidgets(GTK_WIDGET(child->data), widgets);
+        collectWidgets(GTK_WIDGET(child->data), origin, widgets);
     g_list_free(children);
     return widgets;
 }

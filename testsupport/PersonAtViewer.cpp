@@ -218,6 +218,29 @@ bool PersonAtViewer::clickControl(const std::string& title, const std::string& c
     return xdotool("mousemove " + middle + " click 1");
 }
 
+bool PersonAtViewer::reportedPlace(const std::string& title, int (&place)[4]) {
+    program_.readAvailable();
+    const std::string& output = program_.output();
+    const std::string window = "shown window \"" + title + "\" ";
+    const std::size_t shown = output.rfind(window + "at ");
+    const bool closedSince = shown != std::string::npos && output.find(window + "closed\n", shown) != std::string::npos;
+    if (shown == std::string::npos || shown < handedOver_ || closedSince)
+        return false;
+    std::istringstream numbers(lineAt(output, shown + window.size() + 3));
+    return static_cast<bool>(numbers >> place[0] >> place[1] >> place[2] >> place[3]);
+}
+
+bool PersonAtViewer::movePointerAway() {
+    std::istringstream size(runCommand("xdotool getdisplaygeometry").output);
+    int width = 0, height = 0;
+    if (!(size >> width >> height)) {
+        problem_ = "xdotool gave no screen size";
+        return false;
+    }
+    pointer_[0] = pointer_[1] = -1;
+    return xdotool("mousemove " + std::to_string(width - 1) + " " + std::to_string(height - 1));
+}
+
 bool PersonAtViewer::typeText(const std::string& text, const std::string& keys) {
     return xdotool("type --delay 20 " + shellQuoted(text)) && (keys.empty() || xdotool("key " + keys));
 }

@@ -97,6 +97,16 @@ public:
     // into a window gives it the keyboard first.
     bool typeText(const std::string& text, const std::string& keys = std::string());
 
+    // The window's place in the viewer's latest report of it since the
+    // hand-over ("shown window "TITLE" at X Y W H": left, top, width,
+    // height), what the viewer printed up to now read first; false when
+    // there is none, or the window was reported closed after it.
+    bool reportedPlace(const std::string& title, int (&place)[4]);
+    // Moves the pointer to the screen's bottom-right corner, off the
+    // viewer's windows and buttons, so that no tooltip comes up over what
+    // the test looks at next.
+    bool movePointerAway();
+
     // A picture of the page view now; and the first one within the
     // milliseconds that meets the condition (else the last one taken).
     ScreenPicture viewPicture() const;

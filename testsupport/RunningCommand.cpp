@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vantorel::testing {
@@ -25,6 +28,82 @@ int statusOf(int waited) {
 }
 
 } // namespace
+
+// Reads the program's output pipe on a thread of its own into a buffer the
+// test's thread takes from, so the program never waits on the test.
+class RunningCommand::OutputDrain {
+public:
+    // Takes the pipe's read end.
+    explicit OutputDrain(int outputFd) : outputFd_(outputFd) {
+        if (pipe2(wakeFds_, O_CLOEXEC) != 0) {
+            wakeFds_[0] = wakeFds_[1] = -1;
+            ended_ = true;
+            return;
+        }
+        reader_ = std::thread([this] { readAll(); });
+    }
+    ~OutputDrain() {
+        if (reader_.joinable()) {
+            const char stop = 0;
+            while (write(wakeFds_[1], &stop, 1) < 0 && errno == EINTR) {
+            }
+            reader_.join();
+        }
+        for (const int fd : {outputFd_, wakeFds_[0], wakeFds_[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    OutputDrain(const OutputDrain&) = delete;
+    OutputDrain& operator=(const OutputDrain&) = delete;
+
+    // Appends what was read since the last call to `output`, waiting up to
+    // the deadline for something; false when nothing came and the output
+    // ended or the deadline passed.
+    bool takeInto(std::string& output, long long deadlineMs) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto deadline = std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadlineMs));
+        arrived_.wait_until(lock, deadline, [this] { return !read_.empty() || ended_; });
+        if (read_.empty())
+            return false;
+        output += read_;
+        read_.clear();
+        return true;
+    }
+
+private:
+    void readAll() {
+        pollfd polled[2] = {{outputFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+        char buffer[65536];
+        for (;;) {
+            if (poll(polled, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (polled[1].revents != 0)
+                break;
+            const ssize_t got = read(outputFd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            read_.append(buffer, static_cast<std::size_t>(got));
+            arrived_.notify_all();
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        arrived_.notify_all();
+    }
+
+    const int outputFd_;
+    int wakeFds_[2] = {-1, -1};
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string read_;    // read, not yet taken
+    bool ended_ = false;  // the reader stopped: end of the output or an error
+};
 
 RunningCommand::RunningCommand(const std::string& command) {
     int pipeEnds[2];
@@ -46,34 +125,18 @@ RunningCommand::RunningCommand(const std::string& command) {
         return;
     }
     setpgid(pid_, pid_);  // also here, so that stop() finds the group whoever runs first
-    outputFd_ = pipeEnds[0];
+    drain_ = std::make_unique<OutputDrain>(pipeEnds[0]);
 }
 
 RunningCommand::~RunningCommand() { stop(); }
 
 bool RunningCommand::readSome(long long deadlineMs) {
-    if (outputFd_ < 0)
-        return false;
-    const long long left = deadlineMs - nowMs();
-    if (left <= 0)
-        return false;
-    pollfd polled{outputFd_, POLLIN, 0};
-    const int ready = poll(&polled, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR)
-        return true;
-    if (ready <= 0)
-        return false;
-    char buffer[4096];
-    const ssize_t got = read(outputFd_, buffer, sizeof buffer);
-    if (got <= 0) {
-        if (got < 0 && errno == EINTR)
-            return true;
-        close(outputFd_);
-        outputFd_ = -1;
-        return false;
-    }
-    output_.append(buffer, static_cast<std::size_t>(got));
-    return true;
+    return drain_ && drain_->takeInto(output_, deadlineMs);
+}
+
+void RunningCommand::readAvailable() {
+    if (drain_)
+        drain_->takeInto(output_, 0);
 }
 
 bool RunningCommand::readUntil(const std::string& text, std::size_t from, int timeoutMs) {
@@ -109,10 +172,9 @@ int RunningCommand::finish(int timeoutMs) {
 }
 
 void RunningCommand::stop() {
-    if (outputFd_ >= 0) {
-        close(outputFd_);
-        outputFd_ = -1;
-    }
+    // What came so far stays in output().
+    readAvailable();
+    drain_.reset();
     if (pid_ > 0) {
         kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

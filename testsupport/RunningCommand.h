@@ -1,11 +1,15 @@
 #pragma once
 // A program run beside the test, its output read as it comes: for window
 // tests that act on the screen (xdotool) between what the program prints,
-// such as a viewer script that waits for a person's clicks. Every read is
-// bounded by a time limit; the program's process group is ended when the
-// object goes.
+// such as a viewer script that waits for a person's clicks. The output is
+// drained on a thread of the object's own from the start, so the program
+// never stalls on a full pipe while the test does something else (waits
+// for a window, runs a tool) instead of reading. Every read is bounded by a
+// time limit; the program's process group is ended when the object goes.
+// Thread: the object's calls come from one thread.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -32,6 +36,9 @@ public:
     // All the program printed so far.
     const std::string& output() const { return output_; }
 
+    // Takes into output() what the program printed up to now, without
+    // waiting.
+    void readAvailable();
     // Reads until the output from `from` on holds the text; false when the
     // program closed its output first or timeoutMs passed.
     bool readUntil(const std::string& text, std::size_t from = 0, int timeoutMs = kDefaultWaitMs);
@@ -44,13 +51,15 @@ public:
     void stop();
 
 private:
-    // Reads what is there, waiting up to the deadline (ms since the epoch
-    // of steady_clock) for something; false at the end of the output or
-    // past the deadline.
+    class OutputDrain;
+
+    // Takes what the drain has read into output(), waiting up to the
+    // deadline (ms since the epoch of steady_clock) for something; false at
+    // the end of the output or past the deadline.
     bool readSome(long long deadlineMs);
 
     pid_t pid_ = -1;
-    int outputFd_ = -1;
+    std::unique_ptr<OutputDrain> drain_;
     std::string output_;
 };
 

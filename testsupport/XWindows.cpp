@@ -5,11 +5,113 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <sstream>
+
+// After the standard headers: X11's macros (None, Bool, Status) reach no
+// other header.
+#include <poll.h>
+
+#include <X11/Xlib.h>
 
 namespace vantorel::testing {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The display's windows watched for changes over a connection of the
+// wait's own: the root window and the two levels below it (a window
+// manager's frames and the programs' windows in them, or without one the
+// programs' windows and their children). A window may go between being
+// listed and being watched: the errors that brings are ignored while the
+// watch lasts.
+class WindowChanges {
+public:
+    WindowChanges() : display_(XOpenDisplay(nullptr)) {
+        if (!display_)
+            return;
+        previousHandler_ = XSetErrorHandler(ignoreXError);
+        watchTree();
+    }
+    ~WindowChanges() {
+        if (!display_)
+            return;
+        // The errors of windows gone meanwhile arrive before the handler
+        // is put back.
+        XSync(display_, False);
+        XSetErrorHandler(previousHandler_);
+        XCloseDisplay(display_);
+    }
+    WindowChanges(const WindowChanges&) = delete;
+    WindowChanges& operator=(const WindowChanges&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+
+    // Waits until the server reports a change or the time comes; whether
+    // one came. Newly made or framed windows are watched from then on.
+    bool waitForChange(Clock::time_point until) {
+        for (;;) {
+            bool changed = false;
+            bool newWindows = false;
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                changed = true;
+                newWindows = newWindows || event.type == CreateNotify || event.type == ReparentNotify ||
+                             event.type == MapNotify;
+            }
+            if (newWindows)
+                watchTree();
+            if (changed)
+                return true;
+            const auto now = Clock::now();
+            if (now >= until)
+                return false;
+            // Rounded up: a wait rounded down to nothing would ask the
+            // condition over and over in its last millisecond.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            poll(&connection, 1, static_cast<int>(left));
+        }
+    }
+
+private:
+    void watch(Window window, long mask) {
+        if (watched_.insert(window).second)
+            XSelectInput(display_, window, mask);
+    }
+
+    std::vector<Window> childrenOf(Window window) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> list;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count) && children)
+            list.assign(children, children + count);
+        if (children)
+            XFree(children);
+        return list;
+    }
+
+    void watchTree() {
+        const Window root = DefaultRootWindow(display_);
+        watch(root, SubstructureNotifyMask | PropertyChangeMask);
+        for (const Window top : childrenOf(root)) {
+            watch(top, StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
+            for (const Window inner : childrenOf(top))
+                watch(inner, StructureNotifyMask | PropertyChangeMask);
+        }
+        XFlush(display_);
+    }
+
+    Display* display_;
+    XErrorHandler previousHandler_ = nullptr;
+    std::set<Window> watched_;
+};
 
 // The first "0x..." id in the text at or after from; 0 when there is none.
 unsigned long idAfter(const std::string& text, std::size_t from = 0) {
@@ -68,16 +170,41 @@ unsigned long xTransientFor(unsigned long window) {
     return property.ok() && at != std::string::npos ? idAfter(property.output, at) : 0;
 }
 
-unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        unsigned long found = 0;
-        for (unsigned long window : xVisibleWindowsOf(pid))
-            found = !found && xWindowName(window) == name ? window : found;
-        if ((found != 0) == shown)
-            return shown ? found : 1;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return 0;
+bool xWaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    WindowChanges changes;
+    for (;;) {
+        if (condition())
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        const auto next = std::min(deadline, now + std::chrono::seconds(1));
+        if (changes.ok())
+            changes.waitForChange(next);
+        else
+            poll(nullptr, 0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
+    }
+}
+
+unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown, int timeoutMs) {
+    unsigned long found = 0;
+    const bool met = xWaitUntil(
+        [&] {
+            found = 0;
+            for (unsigned long window : xVisibleWindowsOf(pid))
+                found = !found && xWindowName(window) == name ? window : found;
+            return (found != 0) == shown;
+        },
+        timeoutMs);
+    if (!met)
+        return 0;
+    return shown ? found : 1;
+}
+
+bool xOverrideRedirect(unsigned long window) {
+    const CommandResult info = runCommand("xwininfo -id " + xWindowText(window));
+    return info.ok() && info.output.find("Override Redirect State: yes") != std::string::npos;
 }
 
 std::vector<unsigned long> xVisibleWindowsOf(int pid) {

@@ -4,12 +4,19 @@
 // the top-level windows' stacking order, a window's place on screen, the
 // window it is transient for, the windows a process shows. Window ids are
 // X window ids. Each call runs the tool once; a tool that is missing or
-// fails gives the empty answer.
+// fails gives the empty answer. Waits for a state of the windows follow
+// the server's events (xWaitUntil) rather than asking again and again.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vantorel::testing {
+
+// How long a wait for the windows waits when the caller names no limit: a
+// window the sanitizer build maps, moves or closes on two cores busy with
+// other work can take tens of seconds; a minute still stops a hung one.
+constexpr int kXWaitMs = 60000;
 
 // A rectangle on screen, in pixels.
 struct ScreenRect {
@@ -36,13 +43,27 @@ unsigned long xTransientFor(unsigned long window);
 // The mapped windows whose _NET_WM_PID is pid, in xdotool's order.
 std::vector<unsigned long> xVisibleWindowsOf(int pid);
 
+// Whether the window is override-redirect (a tooltip, a menu, a popup): a
+// window no window manager frames, places or stacks.
+bool xOverrideRedirect(unsigned long window);
+
+// Waits until the condition holds and answers true, or false once
+// timeoutMs passed without it. The condition is asked at once, then again
+// each time the X server reports a change to the display's windows (one
+// created, mapped, unmapped, moved, resized, restacked, reparented into a
+// window manager's frame or destroyed, or a property of it or of the root
+// set), and at the latest a second after it was last asked, for what the
+// events do not show. Between those the test sleeps on its connection to
+// the server: the programs under test keep the cores.
+bool xWaitUntil(const std::function<bool()>& condition, int timeoutMs = kXWaitMs);
+
 // The window's name (WM_NAME); empty when it has none.
 std::string xWindowName(unsigned long window);
 
-// Polls until the process shows a window of that name and answers its id,
-// or with shown false until it shows none and answers 1; 0 when that did
-// not come within ten seconds.
-unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown);
+// Waits (xWaitUntil) until the process shows a window of that name and
+// answers its id, or with shown false until it shows none and answers 1;
+// 0 when that did not come within timeoutMs.
+unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown, int timeoutMs = kXWaitMs);
 
 // "0x" and the id in hexadecimal, as xwininfo and xprop print it.
 std::string xWindowText(unsigned long window);

@@ -19,7 +19,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -70,7 +69,8 @@ std::string windowsText(int pid) {
 // floating over or beside it: the process's other shown windows that are
 // transient for a window (the application window below it, like the viewer
 // window itself, is transient for none; wx's 1x1 helper window is no window
-// a person sees).
+// a person sees; a tooltip or a menu, override-redirect, comes and goes
+// with the pointer and floats over anything).
 struct ViewerWindows {
     unsigned long viewer = 0;
     vt::ScreenRect viewerRect;
@@ -87,35 +87,57 @@ ViewerWindows viewerWindows(int pid, const vt::ScreenRect& pageView) {
             found.viewer = window, found.viewerRect = rect;
     }
     for (const auto& [window, rect] : shown) {
-        if (window != found.viewer && rect.width > 2 && rect.height > 2 && vt::xTransientFor(window) != 0)
+        if (window != found.viewer && rect.width > 2 && rect.height > 2 && vt::xTransientFor(window) != 0 &&
+            !vt::xOverrideRedirect(window))
             found.floating.push_back(window);
     }
     return found;
 }
 
-// Every floating window lies above the viewer window in the stacking
-// order, is transient for it, and keeps clear of its bars (between its top
-// and the page view's). Answers the viewer window.
-unsigned long checkFloatingWindows(Problems& problems, const std::string& when, int pid,
-                                   const vt::ScreenRect& pageView) {
+// What keeps the floating windows from lying as they should: the two
+// coordinate displays, the inbox indicator and the locate window, each
+// above the viewer window in the stacking order, transient for it and
+// clear of its bars (between its top and the page view's). Empty when they
+// do; the viewer window is set when found.
+std::vector<std::string> stackingFaults(int pid, const vt::ScreenRect& pageView, unsigned long& viewer) {
     const ViewerWindows windows = viewerWindows(pid, pageView);
-    problems.check(when + ": the viewer window found\n" + windowsText(pid), windows.viewer != 0);
-    // The two coordinate displays, the inbox indicator and the locate window.
-    problems.equal(when + ": windows floating over the viewer\n" + windowsText(pid), windows.floating.size(), 4u);
+    viewer = windows.viewer;
+    if (!viewer)
+        return {"the viewer window not found"};
+    std::vector<std::string> faults;
+    if (windows.floating.size() != 4)
+        faults.push_back(std::to_string(windows.floating.size()) + " windows floating over the viewer, not 4");
     const std::vector<unsigned long> order = vt::xStackingOrder();
-    const auto viewerAt = std::find(order.begin(), order.end(), windows.viewer);
+    const auto viewerAt = std::find(order.begin(), order.end(), viewer);
     const vt::ScreenRect bars{windows.viewerRect.x, windows.viewerRect.y, windows.viewerRect.width,
                               pageView.y - windows.viewerRect.y};
     for (unsigned long window : windows.floating) {
-        const std::string name = when + ": " + vt::xWindowText(window) + " \"" + vt::xWindowName(window) + "\"";
+        const std::string name = vt::xWindowText(window) + " \"" + vt::xWindowName(window) + "\"";
         const auto at = std::find(order.begin(), order.end(), window);
-        problems.check(name + " above the viewer window " + vt::xWindowText(windows.viewer),
-                       viewerAt != order.end() && at > viewerAt);
-        problems.equal(name + " transient for", vt::xWindowText(vt::xTransientFor(window)),
-                       vt::xWindowText(windows.viewer));
-        problems.check(name + " clear of the menu bar and toolbars", !vt::xWindowRect(window).intersects(bars));
+        if (viewerAt == order.end() || at < viewerAt)
+            faults.push_back(name + " below the viewer window " + vt::xWindowText(viewer));
+        if (vt::xTransientFor(window) != viewer)
+            faults.push_back(name + " not transient for the viewer window");
+        if (vt::xWindowRect(window).intersects(bars))
+            faults.push_back(name + " over the menu bar or toolbars");
     }
-    return windows.viewer;
+    return faults;
+}
+
+// Waits (as the X server reports the windows' changes) until the floating
+// windows lie as stackingFaults asks, then records what is still wrong.
+// Answers the viewer window.
+unsigned long checkFloatingWindows(Problems& problems, const std::string& when, int pid,
+                                   const vt::ScreenRect& pageView) {
+    unsigned long viewer = 0;
+    std::vector<std::string> faults;
+    vt::xWaitUntil([&] {
+        faults = stackingFaults(pid, pageView, viewer);
+        return faults.empty();
+    });
+    for (const std::string& fault : faults)
+        problems.check(when + ": " + fault + "\n" + windowsText(pid), false);
+    return viewer;
 }
 
 TEST(FloatingWindowsHostrun, StayAboveTheViewerAfterAPersonClosesAModal) {
@@ -193,41 +215,53 @@ TEST(FloatingWindowsHostrun, StayAboveTheViewerAfterAPersonClosesAModal) {
 
 // ---- Where the tool windows come up ------------------------------------------
 
-// Polls up to ten seconds until the condition holds.
-bool within10s(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        if (condition())
-            return true;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
-// Each floating window is transient for the viewer window and keeps clear
-// of its menu bar and toolbars and of every other floating window.
-void checkClearOfEachOther(Problems& problems, const std::string& when, int pid, const vt::ScreenRect& pageView) {
+// What keeps the floating windows from lying clear: each must be transient
+// for the viewer window and keep clear of its menu bar and toolbars and of
+// every other floating window. Empty when they do.
+std::vector<std::string> clearnessFaults(int pid, const vt::ScreenRect& pageView) {
     const ViewerWindows windows = viewerWindows(pid, pageView);
-    problems.check(when + ": the viewer window found\n" + windowsText(pid), windows.viewer != 0);
+    if (!windows.viewer)
+        return {"the viewer window not found"};
+    std::vector<std::string> faults;
     const vt::ScreenRect bars{windows.viewerRect.x, windows.viewerRect.y, windows.viewerRect.width,
                               pageView.y - windows.viewerRect.y};
-    for (std::size_t i = 0; i < windows.floating.size(); ++i) {
-        const unsigned long window = windows.floating[i];
-        const vt::ScreenRect rect = vt::xWindowRect(window);
-        const std::string name = when + ": \"" + vt::xWindowName(window) + "\"";
-        problems.equal(name + " transient for the viewer", vt::xWindowText(vt::xTransientFor(window)),
-                       vt::xWindowText(windows.viewer));
-        problems.check(name + " clear of the menu bar and toolbars\n" + windowsText(pid), !rect.intersects(bars));
-        for (std::size_t j = i + 1; j < windows.floating.size(); ++j)
-            problems.check(name + " clear of \"" + vt::xWindowName(windows.floating[j]) + "\"\n" + windowsText(pid),
-                           !rect.intersects(vt::xWindowRect(windows.floating[j])));
+    std::vector<vt::ScreenRect> rects;
+    std::vector<std::string> names;
+    for (unsigned long window : windows.floating) {
+        rects.push_back(vt::xWindowRect(window));
+        names.push_back("\"" + vt::xWindowName(window) + "\"");
     }
+    for (std::size_t i = 0; i < windows.floating.size(); ++i) {
+        if (vt::xTransientFor(windows.floating[i]) != windows.viewer)
+            faults.push_back(names[i] + " not transient for the viewer");
+        if (rects[i].intersects(bars))
+            faults.push_back(names[i] + " over the menu bar or toolbars");
+        for (std::size_t j = i + 1; j < windows.floating.size(); ++j)
+            if (rects[i].intersects(rects[j]))
+                faults.push_back(names[i] + " over " + names[j]);
+    }
+    return faults;
+}
+
+// The floating windows lie clear of the viewer's bars and of each other,
+// waited for as the X server reports the windows' changes: a window that
+// has just come up may still be moved beside the others once its size and
+// frame are known.
+void checkClearOfEachOther(Problems& problems, const std::string& when, int pid, const vt::ScreenRect& pageView) {
+    std::vector<std::string> faults;
+    vt::xWaitUntil([&] {
+        faults = clearnessFaults(pid, pageView);
+        return faults.empty();
+    });
+    for (const std::string& fault : faults)
+        problems.check(when + ": " + fault + "\n" + windowsText(pid), false);
 }
 
 // A window manager on the test's display, from when it has taken the screen
 // (it names its check window on the root) until the object goes.
 std::unique_ptr<vt::RunningCommand> startOpenbox(Problems& problems) {
     auto wm = std::make_unique<vt::RunningCommand>("exec openbox --sm-disable");
-    const bool running = within10s([] {
+    const bool running = vt::xWaitUntil([] {
         return vt::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") != std::string::npos;
     });
     problems.check("openbox runs\n" + wm->output(), running);
@@ -241,31 +275,44 @@ void writeMapWithMarkup(const std::string& path) {
     });
 }
 
-// Closes the window as a person does with the keyboard (the window given
-// the keyboard, then Escape) or with a click that far from its bottom
-// right corner, where its Close button is; true once it is no longer shown,
-// and the screen where it stood shows something else.
-struct Inset {
-    int right = 0;
-    int bottom = 0;
-};
-bool closeByHand(Problems& problems, int pid, unsigned long window, const std::string& how, Inset inset = {}) {
+// Closes the window of that title as a person does: with the keyboard (the
+// window given the keyboard, then Escape) or, when a button is named (its
+// line in the viewer's listing, such as `button "Close"`), with a click on
+// it where the viewer reports it once the window stands where the viewer
+// reports it. True once the window is no longer shown; the screen where it
+// stood then shows something else.
+bool closeByHand(Problems& problems, vt::PersonAtViewer& person, unsigned long window, const std::string& title,
+                 const std::string& button = std::string()) {
+    const std::string how = button.empty() ? "Escape" : button;
+    if (!button.empty()) {
+        int place[4] = {0, 0, 0, 0};
+        const bool settled = vt::xWaitUntil([&] {
+            const vt::ScreenRect rect = vt::xWindowRect(window);
+            return person.reportedPlace(title, place) && rect.x == place[0] && rect.y == place[1] &&
+                   rect.width == place[2] && rect.height == place[3];
+        });
+        problems.check("\"" + title + "\" stands where the viewer reports it, at " + std::to_string(place[0]) + " " +
+                           std::to_string(place[1]) + " " + std::to_string(place[2]) + "x" + std::to_string(place[3]) +
+                           "\n" + windowsText(person.pid()),
+                       settled);
+    }
     const vt::ScreenRect rect = vt::xWindowRect(window);
     const vt::ScreenPicture before = vt::captureScreen(rect.x, rect.y, rect.width, rect.height);
-    const std::string id = std::to_string(window);
-    if (how == "Escape")
-        vt::runCommand("xdotool windowfocus --sync " + id + " key Escape");
-    else
-        vt::runCommand("xdotool mousemove " + std::to_string(rect.x + rect.width - inset.right) + " " +
-                       std::to_string(rect.y + rect.height - inset.bottom) + " click 1");
-    const bool gone = within10s([&] {
-        const std::vector<unsigned long> shown = vt::xVisibleWindowsOf(pid);
+    if (button.empty()) {
+        vt::runCommand("xdotool windowfocus --sync " + std::to_string(window) + " key Escape");
+    } else {
+        const bool clicked = person.clickControl(title, button);
+        problems.check(button + " of \"" + title + "\" clicked: " + person.problem(), clicked);
+    }
+    const bool gone = vt::xWaitUntil([&] {
+        const std::vector<unsigned long> shown = vt::xVisibleWindowsOf(person.pid());
         return std::find(shown.begin(), shown.end(), window) == shown.end();
     });
-    problems.check("\"" + vt::xWindowName(window) + "\" closed by " + how + "\n" + windowsText(pid), gone);
-    const vt::ScreenPicture after = vt::captureScreenWhen(
-        rect.x, rect.y, rect.width, rect.height, [&](const vt::ScreenPicture& p) { return p.differingPixels(before) > 0; });
-    problems.check("the screen changed where it stood", after.differingPixels(before) > 0);
+    problems.check("\"" + title + "\" closed by " + how + "\n" + windowsText(person.pid()), gone);
+    const auto changed = [&](const vt::ScreenPicture& p) { return p.differingPixels(before) > 0; };
+    const vt::ScreenPicture after =
+        vt::captureScreenWhen(rect.x, rect.y, rect.width, rect.height, changed, vt::kXWaitMs);
+    problems.check("the screen changed where \"" + title + "\" stood", after.differingPixels(before) > 0);
     return gone;
 }
 
@@ -275,7 +322,8 @@ bool closeByHand(Problems& problems, int pid, unsigned long window, const std::s
 // menu bar and toolbars and of every window shown, without a window
 // manager and under one; the help and editor windows close with Escape and
 // with their Close (the editor's Cancel) buttons. The page view is small
-// enough for the screen to hold the windows open together beside it.
+// enough for the screen to hold the windows open together beside it. The
+// pointer leaves each button it pressed, as a person's does.
 void toolWindowsComeUpClear(bool underWindowManager) {
     inChild([underWindowManager](Problems& problems) {
         std::unique_ptr<vt::RunningCommand> wm;
@@ -302,15 +350,16 @@ void toolWindowsComeUpClear(bool underWindowManager) {
         markupAt >> markupX >> markupY;
         checkClearOfEachOther(problems, "at the start", pid, pageView);
 
-        // Opens a window as a person does and checks where it came up; its
-        // id, or 0 when none came.
-        const auto open = [&](const std::string& what, const std::function<bool()>& ask) {
+        // Opens the window of that title as a person does and checks where
+        // it came up; its id, or 0 when none came.
+        const auto open = [&](const std::string& what, const std::string& title, const std::function<bool()>& ask) {
             const std::vector<unsigned long> before = viewerWindows(pid, pageView).floating;
-            problems.check(what + " asked for: " + person.problem(), ask());
+            problems.check(what + " asked for: " + person.problem(), ask() && person.movePointerAway());
             unsigned long opened = 0;
-            within10s([&] {
+            vt::xWaitUntil([&] {
                 for (unsigned long window : viewerWindows(pid, pageView).floating)
-                    if (std::find(before.begin(), before.end(), window) == before.end())
+                    if (std::find(before.begin(), before.end(), window) == before.end() &&
+                        vt::xWindowName(window) == title)
                         opened = window;
                 return opened != 0;
             });
@@ -320,24 +369,26 @@ void toolWindowsComeUpClear(bool underWindowManager) {
         };
         const auto clickMarkup = [&] { return person.clickAt(markupX, markupY); };
         const auto pressHelp = [&] { return person.pressButton("PXRW:KVX_HELP:", "button PXRW:KVX_HELP"); };
+        const std::string helpTitle = "Help: Vantorel Toolbar Help (Web)";
+        const std::string editorTitle = "Pinlore Editor";
 
         // The editor, then the help book beside it; each closed by Escape,
         // then opened again and closed by its button.
-        const unsigned long editor = open("the markup editor", clickMarkup);
-        const unsigned long help = open("the help window", pressHelp);
-        if (help && closeByHand(problems, pid, help, "Escape")) {
-            if (const unsigned long again = open("the help window again", pressHelp))
-                // Above the frame's status line, at the right.
-                closeByHand(problems, pid, again, "its Close button", Inset{50, 47});
+        const unsigned long editor = open("the markup editor", editorTitle, clickMarkup);
+        const unsigned long help = open("the help window", helpTitle, pressHelp);
+        if (help && closeByHand(problems, person, help, helpTitle)) {
+            if (const unsigned long again = open("the help window again", helpTitle, pressHelp))
+                closeByHand(problems, person, again, helpTitle, "button \"Close\"");
         }
-        if (editor && closeByHand(problems, pid, editor, "Escape")) {
-            if (const unsigned long again = open("the markup editor again", clickMarkup))
-                closeByHand(problems, pid, again, "its Cancel button", Inset{30, 18});
+        if (editor && closeByHand(problems, person, editor, editorTitle)) {
+            if (const unsigned long again = open("the markup editor again", editorTitle, clickMarkup))
+                closeByHand(problems, person, again, editorTitle, "button \"Cancel\"");
         }
         // The map tools' windows, each beside the ones before.
-        open("the Identify window", [&] { return person.pressButton("PXRW:CartelleX"); });
-        open("the locate window", [&] { return person.pressButton("PXRW:PLOTWISE_Zoom_Button"); });
-        open("the measure window", [&] { return person.pressButton("PXRW:PLOTWISE_MEASURE_Button"); });
+        open("the Identify window", "Identify", [&] { return person.pressButton("PXRW:CartelleX"); });
+        open("the locate window", "Locate map.pdf", [&] { return person.pressButton("PXRW:PLOTWISE_Zoom_Button"); });
+        open("the measure window", "Measure Length",
+             [&] { return person.pressButton("PXRW:PLOTWISE_MEASURE_Button"); });
     });
 }
 
