@@ -6,6 +6,9 @@
 // X window ids. Each call runs the tool once; a tool that is missing or
 // fails gives the empty answer.
 
+#include "testsupport/RunningCommand.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,10 @@ std::vector<unsigned long> xStackingOrder();
 // size); all zero for an unknown window.
 ScreenRect xWindowRect(unsigned long window);
 
+// Where the window lies on screen with the frame a window manager drew
+// around it (_NET_FRAME_EXTENTS); the window's own rectangle without one.
+ScreenRect xFrameRect(unsigned long window);
+
 // The window that WM_TRANSIENT_FOR names; 0 when the property is not set.
 unsigned long xTransientFor(unsigned long window);
 
@@ -46,5 +53,11 @@ unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown);
 
 // "0x" and the id in hexadecimal, as xwininfo and xprop print it.
 std::string xWindowText(unsigned long window);
+
+// openbox started on the test's display, once it has taken the screen (it
+// names its check window on the root); it ends with the object. Null when
+// openbox or xprop is not installed, or openbox did not take the screen
+// within a minute.
+std::unique_ptr<RunningCommand> startOpenbox();
 
 } // namespace vantorel::testing
