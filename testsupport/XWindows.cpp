@@ -54,6 +54,10 @@ std::vector<unsigned long> xStackingOrder() {
 }
 
 ScreenRect xWindowRect(unsigned long window) {
+    // Without an id the tools would ask the person at the display to pick
+    // a window, and wait for ever.
+    if (!window)
+        return {};
     const CommandResult info = runCommand("xwininfo -id " + xWindowText(window));
     if (!info.ok())
         return {};
@@ -63,6 +67,8 @@ ScreenRect xWindowRect(unsigned long window) {
 
 ScreenRect xFrameRect(unsigned long window) {
     ScreenRect rect = xWindowRect(window);
+    if (!window)
+        return rect;
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom" when set.
     const CommandResult property = runCommand("xprop -id " + xWindowText(window) + " _NET_FRAME_EXTENTS");
     const std::size_t at = property.output.find("= ");
@@ -74,6 +80,8 @@ ScreenRect xFrameRect(unsigned long window) {
 }
 
 unsigned long xTransientFor(unsigned long window) {
+    if (!window)
+        return 0;
     // "WM_TRANSIENT_FOR(WINDOW): window id # 0x..." when set.
     const CommandResult property = runCommand("xprop -id " + xWindowText(window) + " WM_TRANSIENT_FOR");
     const std::size_t at = property.output.find("window id #");

@@ -30,7 +30,7 @@ struct ScreenRect {
 std::vector<unsigned long> xStackingOrder();
 
 // Where the window lies on screen (its absolute upper-left corner and its
-// size); all zero for an unknown window.
+// size); all zero for an unknown window or none (id 0).
 ScreenRect xWindowRect(unsigned long window);
 
 // Where the window lies on screen with the frame a window manager drew
