@@ -74,8 +74,11 @@ void messageBox(const wxString& text) {
 
 void translatedMessageBox(const char* text) { messageBox(translatedText(text)); }
 
-std::string notOpenedLines(const std::string& target) {
-    return "\n\n" + translatedUtf8("The desktop could not open:") + "\n" + target;
+std::string notOpenedLines(const std::string& target, const std::string& reason) {
+    std::string lines = "\n\n" + translatedUtf8("The desktop could not open:") + "\n" + target;
+    if (!reason.empty())
+        lines += "\n" + reason;
+    return lines;
 }
 
 void messageBoxUtf8(const std::string& text) {

@@ -35,8 +35,9 @@ void translatedMessageBox(const char* text);
 // The lines that end a box saying the desktop could not open something (a
 // web address, a file, a mail with a package): a blank line, then the
 // translated "The desktop could not open:" and the target itself (UTF-8),
-// so that the person can open or send it by other means.
-std::string notOpenedLines(const std::string& target);
+// so that the person can open or send it by other means; then why, in the
+// desktop's own words, when a reason is given.
+std::string notOpenedLines(const std::string& target, const std::string& reason = std::string());
 
 // Shows the seam's questions with wx's message, file and folder dialogs.
 // Install it with platform::setWindowAnswerer once wx runs, on a display;

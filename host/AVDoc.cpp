@@ -8,6 +8,7 @@
 #include "host/ViewsImpl.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace host {
 
@@ -139,6 +140,35 @@ void frameChanged(WindowRecord& window, const AVDevRect& frame) {
         avRaiseWindowChange(native, WindowChange::Resize, frame);
 }
 
+// A new view's window comes up a step right of and below the places of the
+// views' windows open before it, so that two maps opened together never
+// cover each other exactly (a window manager keeps the place a program asks
+// for): the first of the steps from the screen's corner that lies at least a
+// step away from every open window's corner (a window manager's frame moves
+// a window's corner by less). After the last step the count of open views
+// picks one.
+constexpr int kCascadeStep = 32;
+constexpr int kCascadeSteps = 10;
+
+AVDevRect cascadedFrame(int width, int height) {
+    const ViewsState& s = views();
+    const auto farFromOpen = [&s](int corner) {
+        for (const auto& entry : s.open) {
+            const AVDevRect& frame = entry.second->window.state.frame;
+            if (std::abs(frame.left - corner) < kCascadeStep && std::abs(frame.top - corner) < kCascadeStep)
+                return false;
+        }
+        return true;
+    };
+    int step = 0;
+    while (step < kCascadeSteps && !farFromOpen(step * kCascadeStep))
+        ++step;
+    if (step == kCascadeSteps)
+        step = int(s.open.size() % kCascadeSteps);
+    const int corner = step * kCascadeStep;
+    return AVDevRect{corner, corner, corner + width, corner + height};
+}
+
 void checkOpenDoc(PDDoc doc) {
     if (!doc)
         raiseError(errors::BadParameter, "(document)");
@@ -161,7 +191,7 @@ AVDoc avDocOpenFromPDDoc(PDDoc doc) {
     record->pageView.page = pdDocAcquirePage(doc, 0);
     pdDocAcquire(doc);
     record->serial = ++s.lastSerial;
-    record->window.state.frame = AVDevRect{0, 0, avAppViewWidth(), avAppViewHeight()};
+    record->window.state.frame = cascadedFrame(avAppViewWidth(), avAppViewHeight());
     record->window.state.title = fileName(docImpl(doc).path);
     DocViewRecord& r = *record;
     s.open.emplace(r.serial, std::move(record));

@@ -117,6 +117,16 @@ private:
     wxDialog* previous_;
 };
 
+// Gives the dialog its client size before it is shown. Under a window
+// manager, wx shows the first window of a kind (before it knows how large
+// the manager's frames are) only once the manager has told it, and then
+// takes the frame out of the size it was given: the dialog's contents lose
+// the title bar's height (its last row of buttons squashed) and the window
+// manager, asked too late, places it by its own rules (over the viewer's
+// menus). A client size given explicitly is kept whole and the dialog is
+// shown at once, where it was placed.
+void keepClientSizeThroughShow(wxDialog* dialog) { dialog->SetClientSize(dialog->GetClientSize()); }
+
 struct ScreenScale {
     double x = 1.0;
     double y = 1.0;
@@ -213,6 +223,7 @@ int runModalDialog(wxDialog* dialog) {
         const ModalRun run(dialog);
         placeOverActivePageView(dialog);
         fitOnScreen(dialog);
+        keepClientSizeThroughShow(dialog);
         result = dialog->ShowModal();
     }
     void* owner = ownerWindow(dialog->GetParent());

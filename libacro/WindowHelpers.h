@@ -59,8 +59,9 @@ void showOnScreen(wxTopLevelWindow* window, bool show = true);
 // Shows the dialog modally inside the host: the host is told a modal
 // operation runs with the dialog's window for its whole run (so the viewer
 // takes no input), the dialog is placed over the active page view when the
-// host gives its place and fitted to the screen (fitOnScreen), and
-// currentModalDialog() names it meanwhile. Afterwards the owner (the
+// host gives its place and fitted to the screen (fitOnScreen), its client
+// area keeps that size when a window manager frames it (also the first
+// dialog of a session), and currentModalDialog() names it meanwhile. Afterwards the owner (the
 // dialog's parent, else the active view's host window) is brought to the
 // front, and the windows floating over it above it again
 // (restackFloatingWindows). Returns ShowModal's code. When anything

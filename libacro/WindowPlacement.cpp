@@ -94,15 +94,52 @@ long long overlapArea(const PlaceRect& a, const PlaceRect& b) {
     return w * h;
 }
 
+// Where a window's left edge (or top) may stand so that it meets an edge of
+// what is on screen: against each taken rectangle on either side (touching
+// it or a gap away), flush with its edges, flush with the screen's and the
+// page view's edges, and just beside the bars. The area a window covers of
+// the others changes linearly between two such places and the bars' and
+// screen's edges bound where it may stand, so the least covering place is
+// one of them. In ascending order without repeats.
+std::vector<int> meetingEdges(const PlacementScene& scene, int size, bool horizontal) {
+    const auto start = [horizontal](const PlaceRect& r) { return horizontal ? r.x : r.y; };
+    const auto end = [horizontal](const PlaceRect& r) { return horizontal ? r.right() : r.bottom(); };
+    std::vector<int> values{start(scene.screen), end(scene.screen) - size, start(scene.pageView) + kGap,
+                            end(scene.pageView) - kGap - size};
+    for (const PlaceRect& t : scene.taken) {
+        for (const int value : {start(t) - size, start(t), end(t) - size, end(t), end(t) + kGap,
+                                start(t) - kGap - size})
+            values.push_back(value);
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+// Every place whose edges meet the edges above, top rows first.
+std::vector<PlacePoint> meetingPlaces(const PlacementScene& scene, int width, int height) {
+    const std::vector<int> xs = meetingEdges(scene, width, true);
+    const std::vector<int> ys = meetingEdges(scene, height, false);
+    std::vector<PlacePoint> points;
+    points.reserve(xs.size() * ys.size());
+    for (const int y : ys)
+        for (const int x : xs)
+            points.push_back({x, y});
+    return points;
+}
+
 // With no clear place: of the places on the screen clear of the bars, the
-// one that covers the least of the other windows; else the preferred point
-// (or 100 pixels into the page view) kept below the bars and on the screen.
+// one that covers the least of the other windows (the preferred point and
+// the places searched for a clear one first when several cover as little);
+// else the preferred point (or 100 pixels into the page view) kept below
+// the bars and on the screen.
 PlacePoint fallbackPlace(const PlacementScene& scene, int width, int height,
                          const std::optional<PlacePoint>& preferred) {
     std::vector<PlacePoint> points;
     if (preferred)
         points.push_back(*preferred);
-    for (const auto& more : {besideViewer(scene, width), overThePage(scene, width, height)})
+    for (const auto& more : {besideViewer(scene, width), overThePage(scene, width, height),
+                             meetingPlaces(scene, width, height)})
         points.insert(points.end(), more.begin(), more.end());
     const PlaceRect bars = barsOf(scene);
     std::optional<PlacePoint> least;

@@ -159,16 +159,24 @@ bool PersonAtViewer::chooseMenuItem(const std::string& opener, const std::string
                  std::to_string(place[1] + place[3] / 2) + " click 1"))
         return false;
     // "shown &Tools > Export Pinlores (PXRW:KrlqExpData): enabled at X Y W H"
-    const std::string shown = "shown " + owner + " > " + item + " (";
+    return clickListedItem("shown " + owner + " > " + item + " (");
+}
+
+bool PersonAtViewer::clickListedItem(const std::string& shown) {
     if (!waitForReport(shown))
         return false;
     const std::string line = lineAt(program_.output(), reported_ - shown.size());
     const std::string middle = middleOfPlace(line);
     if (middle.empty() || line.find("): enabled at ") == std::string::npos) {
-        problem_ = "the menu item is not there to click: " + line;
+        problem_ = "the item is not there to click: " + line;
         return false;
     }
+    pointer_[0] = pointer_[1] = -1;  // over the menu, not the page view
     return xdotool("mousemove " + middle + " click 1");
+}
+
+bool PersonAtViewer::choosePopupItem(const std::string& menu, const std::string& item) {
+    return clickListedItem("shown popup " + menu + " > " + item + " (");
 }
 
 bool PersonAtViewer::waitForWindow(const std::string& title) {

@@ -74,6 +74,10 @@ public:
     // such as "Collaboration > &Export Pinlores". The item must show
     // (not in a closed submenu) and be enabled.
     bool chooseMenuItem(const std::string& opener, const std::string& item);
+    // Chooses an item of a popup menu that shows at the pointer (after a
+    // right click): waits until the viewer lists the item where it shows
+    // (`shown popup MENU > ITEM (NAME): enabled at X Y W H`) and clicks it.
+    bool choosePopupItem(const std::string& menu, const std::string& item);
     // Waits until the viewer reports a plug-in window of that title shown
     // anew ("shown window "TITLE" at ..."), after what was awaited before.
     bool waitForWindow(const std::string& title);
@@ -117,9 +121,15 @@ public:
     // (-1 when it did not end in time).
     int close();
 
+    // Waits until the viewer's output holds the text after what was awaited
+    // before (a line the viewer prints of its own, such as "shell open: ").
+    bool waitForReport(const std::string& text);
+
 private:
     bool xdotool(const std::string& arguments);
-    bool waitForReport(const std::string& text);
+    // Waits for the listing line that starts so and clicks the middle of
+    // the place it gives, when the item is enabled.
+    bool clickListedItem(const std::string& shown);
     bool waitForEvent(const std::string& report);
 
     RunningCommand program_;

@@ -39,6 +39,13 @@ std::size_t ScreenPicture::differingPixels(const ScreenPicture& other, int toler
     return count;
 }
 
+std::size_t ScreenPicture::darkPixels(int level) const {
+    const auto below = [level](std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF) < level; };
+    return static_cast<std::size_t>(std::count_if(rgb.begin(), rgb.end(), [&](std::uint32_t pixel) {
+        return below(pixel, 16) && below(pixel, 8) && below(pixel, 0);
+    }));
+}
+
 ScreenPicture ScreenPicture::part(int x, int y, int partWidth, int partHeight) const {
     ScreenPicture cut;
     cut.error = error;

@@ -27,6 +27,9 @@ struct ScreenPicture {
     // sizes differ everywhere). A small tolerance lets the shades of an
     // anti-aliased edge drawn in another way pass.
     std::size_t differingPixels(const ScreenPicture& other, int tolerance = 0) const;
+    // How many pixels have every colour component below the level: dark
+    // text on the light faces of windows and buttons.
+    std::size_t darkPixels(int level = 0x70) const;
     // The part of the picture of that size whose top-left is its pixel
     // (x, y), cut to the picture.
     ScreenPicture part(int x, int y, int width, int height) const;

@@ -156,6 +156,10 @@ std::vector<unsigned long> xStackingOrder() {
 }
 
 ScreenRect xWindowRect(unsigned long window) {
+    // Without an id the tools would ask the person at the display to pick
+    // a window, and wait for ever.
+    if (!window)
+        return {};
     const CommandResult info = runCommand("xwininfo -id " + xWindowText(window));
     if (!info.ok())
         return {};
@@ -163,7 +167,23 @@ ScreenRect xWindowRect(unsigned long window) {
             numberAfter(info.output, "Width"), numberAfter(info.output, "Height")};
 }
 
+ScreenRect xFrameRect(unsigned long window) {
+    ScreenRect rect = xWindowRect(window);
+    if (!window)
+        return rect;
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom" when set.
+    const CommandResult property = runCommand("xprop -id " + xWindowText(window) + " _NET_FRAME_EXTENTS");
+    const std::size_t at = property.output.find("= ");
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (property.ok() && at != std::string::npos &&
+        std::sscanf(property.output.c_str() + at + 2, "%d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
+        rect = {rect.x - left, rect.y - top, rect.width + left + right, rect.height + top + bottom};
+    return rect;
+}
+
 unsigned long xTransientFor(unsigned long window) {
+    if (!window)
+        return 0;
     // "WM_TRANSIENT_FOR(WINDOW): window id # 0x..." when set.
     const CommandResult property = runCommand("xprop -id " + xWindowText(window) + " WM_TRANSIENT_FOR");
     const std::size_t at = property.output.find("window id #");
@@ -229,6 +249,18 @@ std::string xWindowText(unsigned long window) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", window);
     return text;
+}
+
+std::unique_ptr<RunningCommand> startOpenbox() {
+    if (!toolAvailable("openbox") || !toolAvailable("xprop"))
+        return nullptr;
+    auto openbox = std::make_unique<RunningCommand>("exec openbox --sm-disable");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return nullptr;
+    }
+    return openbox;
 }
 
 } // namespace vantorel::testing

@@ -7,7 +7,10 @@
 // fails gives the empty answer. Waits for a state of the windows follow
 // the server's events (xWaitUntil) rather than asking again and again.
 
+#include "testsupport/RunningCommand.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +37,12 @@ struct ScreenRect {
 std::vector<unsigned long> xStackingOrder();
 
 // Where the window lies on screen (its absolute upper-left corner and its
-// size); all zero for an unknown window.
+// size); all zero for an unknown window or none (id 0).
 ScreenRect xWindowRect(unsigned long window);
+
+// Where the window lies on screen with the frame a window manager drew
+// around it (_NET_FRAME_EXTENTS); the window's own rectangle without one.
+ScreenRect xFrameRect(unsigned long window);
 
 // The window that WM_TRANSIENT_FOR names; 0 when the property is not set.
 unsigned long xTransientFor(unsigned long window);
@@ -67,5 +74,11 @@ unsigned long xWaitForWindowOf(int pid, const std::string& name, bool shown, int
 
 // "0x" and the id in hexadecimal, as xwininfo and xprop print it.
 std::string xWindowText(unsigned long window);
+
+// openbox started on the test's display, once it has taken the screen (it
+// names its check window on the root); it ends with the object. Null when
+// openbox or xprop is not installed, or openbox did not take the screen
+// within a minute.
+std::unique_ptr<RunningCommand> startOpenbox();
 
 } // namespace vantorel::testing

@@ -7,10 +7,10 @@
 #include "host/Error.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/CursorLocation.h"
+#include "libacro/DesktopOpen.h"
 #include "libacro/HostLookups.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
-#include "platform/ShellOpen.h"
 #include "platform/dialogs/Dialogs.h"
 #include "plugin/HostTables.h"
 #include "plugin/UserPreferences.h"
@@ -137,11 +137,13 @@ std::string fixedSixDecimals(double value) {
     return std::string(text, written.ptr);
 }
 
-// Says that the address did not open, and shows it.
-void showProtectedModeBox(const std::string& address) {
+// Says that the address did not open, and shows it with the desktop's
+// reason when it gave one.
+void showProtectedModeBox(const std::string& address, const std::string& reason) {
     platform::MessageBoxRequest request;
     request.caption = wxGetTranslation(wxMessageBoxCaptionStr).utf8_string();
-    request.text = wxGetTranslation(kWebMapProtectedModeText).utf8_string() + guikit::notOpenedLines(address);
+    request.text =
+        wxGetTranslation(kWebMapProtectedModeText).utf8_string() + guikit::notOpenedLines(address, reason);
     request.buttons = platform::BoxButtons::Ok;
     request.icon = platform::BoxIcon::Information;
     platform::showMessageBox(request);
@@ -211,8 +213,9 @@ void webMapItemExecute(void*) {
     }
     const yanal::Point point = wgs84Of(*location);
     const std::string address = webMapAddress(point.y, point.x);
-    if (!platform::shellOpen(address))
-        showProtectedModeBox(address);
+    if (!libacro::openThroughDesktop(
+            address, [address](const std::string& reason) { showProtectedModeBox(address, reason); }))
+        showProtectedModeBox(address, std::string());
 }
 
 bool webMapItemIsEnabled(void*) {

@@ -13,13 +13,13 @@
 #include "host/AVTools.h"
 #include "host/PDDoc.h"
 #include "libacro/AVDocManager.h"
+#include "libacro/DesktopOpen.h"
 #include "libacro/HostLookups.h"
 #include "libacro/Marks.h"
 #include "libacro/ViewNavigation.h"
 #include "libacro/WindowHelpers.h"
 #include "libacro/WindowPlacement.h"
 #include "pdfgeo/PdflGeoDoc.h"
-#include "platform/ShellOpen.h"
 #include "plugin/menus/ParentWindow.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "viewtools/AnnotHighlighter.h"
@@ -220,6 +220,16 @@ void identifyRestoreLastTool() {
     } catch (const host::Error&) {
         // The host no longer knows the tool: nothing to bring back.
     }
+}
+
+// Says that the link did not open, with the desktop's reason when it gave
+// one, over the parent window when there is one.
+void showLinkNotOpened(const std::string& link, const std::string& reason, wxWindow* parent = nullptr) {
+    platform::MessageBoxRequest request;
+    request.caption = guikit::productTitle().utf8_string();
+    request.text = translatedUtf8("The link could not be opened.") + guikit::notOpenedLines(link, reason);
+    request.parent = parent;
+    libacro::runModalMessageBox(request);
 }
 
 } // namespace
@@ -714,15 +724,12 @@ void OpenCartelleDlg::openLinkOfRow(int row) {
     const wxString& value = gridRows_[size_t(row)].value;
     if (!value.StartsWith("http://") && !value.StartsWith("https://"))
         return;
-    if (platform::shellOpen(value.utf8_string()))
-        return;
-    // No browser took it: the address is shown so that the person can open
-    // it by other means.
-    platform::MessageBoxRequest request;
-    request.caption = guikit::productTitle().utf8_string();
-    request.text = translatedUtf8("The link could not be opened.") + guikit::notOpenedLines(value.utf8_string());
-    request.parent = this;
-    libacro::runModalMessageBox(request);
+    // When no browser takes it, now or once the desktop has looked, the
+    // address is shown so that the person can open it by other means (the
+    // window may be closed by then: that box stands on its own).
+    const std::string link = value.utf8_string();
+    if (!libacro::openThroughDesktop(link, [link](const std::string& reason) { showLinkNotOpened(link, reason); }))
+        showLinkNotOpened(link, std::string(), this);
 }
 
 void OpenCartelleDlg::onGridDoubleClick(wxGridEvent& event) {

@@ -152,8 +152,9 @@ public:
     void showFields(const std::vector<IdentifyGridRow>& rows);
     // Leaves the grid one empty row and column.
     void clearGrid();
-    // Opens the row's value through the desktop when it is a web address;
-    // an address the desktop does not open is shown in a box.
+    // Opens the row's value through the desktop when it is a web address,
+    // without waiting; an address the desktop does not open, now or once it
+    // has looked, is shown in a box.
     virtual void openLinkOfRow(int row);
 
     // Handlers.

@@ -119,8 +119,10 @@ bool loadHandOff(MapiSendContext& context) {
         context.library = dlopen(mailHandOffLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (context.library)
         context.sendFunction = dlsym(context.library, MAIL_HAND_OFF_ENTRY);
-    if (context.library && context.sendFunction)
+    if (context.library && context.sendFunction) {
+        context.failureFunction = dlsym(context.library, MAIL_HAND_OFF_FAILURE_ENTRY);
         return true;
+    }
     const int code = errno ? errno : ENOENT;
     const char* text = dlerror();
     context.errorCode = static_cast<uint32_t>(code);
@@ -227,6 +229,7 @@ void MapiSendContext::unloadLibrary() {
         dlclose(library);
     library = nullptr;
     sendFunction = nullptr;
+    failureFunction = nullptr;
 }
 
 MailClient::MailClient() : useMapi(true) {}
@@ -289,6 +292,10 @@ bool MailClient::SendMAPI(MapiSendContext& context) {
         return true;
     context.errorCode = result;
     context.errorText = mapiResultText(result);
+    if (context.failureFunction) {
+        const char* cause = reinterpret_cast<MailHandOffFailureFunction>(context.failureFunction)();
+        context.cause = cause ? String(cause) : String();
+    }
     return false;
 }
 

@@ -64,10 +64,12 @@ struct MapiSendContext {
 
     void unloadLibrary();
 
-    void* library = nullptr;        // the dlopen handle, null until loaded
-    void* sendFunction = nullptr;   // its MAPISendMail
-    uint32_t errorCode = 0;         // 0: no error
-    String errorText;               // empty: none
+    void* library = nullptr;          // the dlopen handle, null until loaded
+    void* sendFunction = nullptr;     // its MAPISendMail
+    void* failureFunction = nullptr;  // its optional failure entry, or null
+    uint32_t errorCode = 0;           // 0: no error
+    String errorText;                 // empty: none
+    String cause;                     // the mail program's own words; empty: none
 };
 
 class MailClient {
@@ -90,7 +92,8 @@ public:
     // library or its entry is missing (the text is dlerror's), when there
     // are no recipients (13), when an address holds a line break or a NUL
     // (25) or when the library answers an error (its code; the text from
-    // the result table, translated, or empty for a code without one).
+    // the result table, translated, or empty for a code without one; the
+    // cause from the library's failure entry when it has one).
     bool SendMAPI(MapiSendContext& context);
 
     // The context's error text; when it is empty and the code is not 0, it

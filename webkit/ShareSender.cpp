@@ -46,12 +46,14 @@ String localTimeText() {
 }
 
 // Why a send that reported failure failed: the hand-off's text, else the
-// code.
+// code; then the mail program's own words when it said any.
 String mailFailureText(MapiSendContext& context) {
-    const String text = MailClient::formatSystemMessage(context);
-    if (!text.isEmpty())
-        return text;
-    return String::format(toolkit::translate("Error code: %u."), unsigned(context.errorCode));
+    String text = MailClient::formatSystemMessage(context);
+    if (text.isEmpty())
+        text = String::format(toolkit::translate("Error code: %u."), unsigned(context.errorCode));
+    if (!context.cause.isEmpty())
+        text += String("\n") + context.cause;
+    return text;
 }
 
 // A regular file with at least one byte.
@@ -129,6 +131,8 @@ int ShareSender::threadProc(void* sender) {
     } catch (...) {
         senderLog()->error(String("The share stopped on an unknown exception."), __func__, __LINE__);
     }
+    if (self->whenDone_)
+        self->boxes_->runAndWait(self->whenDone_);
     self->boxes_->close();
     return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "toolkit/String.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,10 @@ public:
     // Waits for the sending thread, showing its boxes as they come; returns
     // at once when none was started.
     void finish();
+    // Runs `done` on the user-interface thread once the sending thread has
+    // sent everything and its last box was closed (the person's busy window
+    // goes then). Set before start; not run when no thread started.
+    void setWhenDone(std::function<void()> done) { whenDone_ = std::move(done); }
 
     // Sending thread: every mail client in order, then every peer in order.
     void run();
@@ -93,6 +98,7 @@ private:
     toolkit::String packagePath_;
     bool twz_ = true;
     std::unique_ptr<UiThreadHandOff> boxes_;
+    std::function<void()> whenDone_;
     toolkit::Thread* thread_ = nullptr;
     bool started_ = false;
 };

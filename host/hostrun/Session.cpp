@@ -82,9 +82,11 @@ host::AppConfig appConfig(const Options& options, bool windowsOn) {
 
 } // namespace
 
-bool TranscriptShellOpener::open(const std::string& target) {
+bool TranscriptShellOpener::open(const std::string& target) { return openWatched(target, platform::OpenerEnded()); }
+
+bool TranscriptShellOpener::openWatched(const std::string& target, const platform::OpenerEnded& ended) {
     transcript_.line("shell open: " + target);
-    return !session_.personHasSession() || platform::desktopOpen(target);
+    return !session_.personHasSession() || platform::desktopOpen(target, ended);
 }
 
 Session::Session(Options options, Transcript& transcript)

@@ -57,12 +57,14 @@ class Session;
 
 // Prints what the plug-ins open through the desktop ("shell open: TARGET").
 // While a script runs, nothing is started and the open counts as done;
-// while a person has the session (interact), the desktop opens it too.
+// while a person has the session (interact), the desktop opens it too, and
+// the plug-in learns how its opener ended.
 class TranscriptShellOpener : public platform::ShellOpener {
 public:
     TranscriptShellOpener(Transcript& transcript, const Session& session)
         : transcript_(transcript), session_(session) {}
     bool open(const std::string& target) override;
+    bool openWatched(const std::string& target, const platform::OpenerEnded& ended) override;
 
 private:
     Transcript& transcript_;

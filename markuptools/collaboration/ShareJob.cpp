@@ -4,6 +4,7 @@
 #include "geokit/Mapframe.h"
 #include "guikit/MessageBoxes.h"
 #include "libacro/AVDocManager.h"
+#include "libacro/BusyWindow.h"
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
 #include "markuptools/editor/FormsLibrary.h"
@@ -154,12 +155,24 @@ void ShareJob::exportAndSend(const toolkit::StringVec& additionalForms) {
     if (page->mapframeCount() > 1 && plugin::UserPreferences::specifiedMapFrame().value() == 0 &&
         !chooseMapframe(kml))
         return;
-    if (!makePackagePath(root) || !writePackage(additionalForms, root, kml, allTypes))
+    // Writing the package and handing it to the mail program may take a
+    // while (the desktop's mail program can take many seconds to answer):
+    // the person sees at once that sending is under way, until it is done.
+    busy_ = std::make_unique<libacro::BusyWindow>(
+        toolkit::translate("Peer-to-Peer Collaboration"),
+        toolkit::translate("Sending the Pinlores to the recipients..."));
+    if (!makePackagePath(root) || !writePackage(additionalForms, root, kml, allTypes)) {
+        busy_.reset();
         return;
+    }
     start();
 }
 
-void ShareJob::start() { sender_.start(); }
+void ShareJob::start() {
+    sender_.setWhenDone([this] { busy_.reset(); });
+    if (!sender_.start())
+        busy_.reset();
+}
 
 bool ShareJob::chooseMapframe(bool kml) {
     const int chosen = chooseShareMapframe(kml);

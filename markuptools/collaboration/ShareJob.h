@@ -20,9 +20,13 @@
 // an empty or stale package. A cancelled or refused map-frame choice ends
 // the share before anything is written. Boxes go through the dialog seam.
 //
-// Ownership: the job owns its mail clients and sending thread; the document
-// store is the document's. Destroying the job waits for its thread (showing
-// the thread's boxes meanwhile).
+// Progress: from the start of the writing until the sending thread is done
+// (its last box closed), a busy window says that sending is under way
+// (libacro::BusyWindow); the user-interface thread stays free meanwhile.
+//
+// Ownership: the job owns its mail clients, sending thread and busy window;
+// the document store is the document's. Destroying the job waits for its
+// thread (showing the thread's boxes meanwhile).
 // Thread: construct, export and destroy on the host's user-interface
 // thread, with wx running.
 
@@ -36,6 +40,9 @@
 
 namespace vantorel::twx {
 class TwxStore;
+}
+namespace vantorel::libacro {
+class BusyWindow;
 }
 namespace vantorel::orvanta::PinloreFiltering {
 class PinloreFilter;
@@ -80,7 +87,8 @@ public:
     // sending thread (see the file comment for when it does not).
     void exportAndSend(const toolkit::StringVec& additionalForms);
     // Starts the sending thread on the written package; nothing when the
-    // package file is missing or empty (ShareSender::start).
+    // package file is missing or empty (ShareSender::start). The busy
+    // window goes once the thread is done, or at once when none started.
     void start();
     // Waits for the sending thread, showing its boxes; nothing without one.
     void finish() { sender_.finish(); }
@@ -106,6 +114,9 @@ private:
     twx::TwxStore* documentStore_ = nullptr;
     toolkit::String packageFolder_;
     toolkit::String packagePath_;
+    // Before the sender: the sender's end, which runs its last calls, comes
+    // first when the job goes, and one of them lets the window go.
+    std::unique_ptr<libacro::BusyWindow> busy_;
     webkit::ShareSender sender_;
     toolkit::String comment_;
 };

@@ -13,8 +13,8 @@
 
 #include "guikit/MessageBoxes.h"
 #include "guikit/WxText.h"
+#include "libacro/DesktopOpen.h"
 #include "libacro/WindowHelpers.h"
-#include "platform/ShellOpen.h"
 #include "toolkit/files/Path.h"
 #include "toolkit/files/TempDir.h"
 #include "twx/Twixie.h"
@@ -298,12 +298,19 @@ void PinloreEditor::openLink(const String& link) {
 }
 
 void PinloreEditor::openThroughDesktop(const String& target) {
-    if (platform::shellOpen(target.toStdString()))
-        return;
-    askOver(this, _("Error"),
-            _("When Adobe's Protected Mode is enabled, you may not be able to access links or open attachments.") +
-                wxString::FromUTF8(guikit::notOpenedLines(target.toStdString())),
-            platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    // The texts are made here: a failure the desktop learns later is shown
+    // once this editor may be gone, in a box of its own.
+    const std::string path = target.toStdString();
+    const std::string caption = _("Error").utf8_string();
+    const std::string text =
+        _("When Adobe's Protected Mode is enabled, you may not be able to access links or open attachments.")
+            .utf8_string();
+    const auto failed = [caption, text, path](const std::string& reason, wxWindow* parent) {
+        askOver(parent, wxString::FromUTF8(caption), wxString::FromUTF8(text + guikit::notOpenedLines(path, reason)),
+                platform::BoxButtons::Ok, platform::BoxIcon::Error);
+    };
+    if (!libacro::openThroughDesktop(path, [failed](const std::string& reason) { failed(reason, nullptr); }))
+        failed(std::string(), this);
 }
 
 void PinloreEditor::OnSaveAllButtonClick(wxCommandEvent&) {

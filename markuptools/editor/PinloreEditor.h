@@ -318,8 +318,9 @@ private:
     twx::TwxAttachment* addResourceFromFile(const toolkit::String& path);
     void openAttachment(long row);
     void openLink(const toolkit::String& link);
-    // Hands the target to the desktop; when it fails, tells the user in a
-    // box that shows the target (the address, or the attachment's file).
+    // Hands the target to the desktop without waiting; when it fails, now
+    // or once the desktop has looked, tells the user in a box that shows
+    // the target (the address, or the attachment's file) and why.
     void openThroughDesktop(const toolkit::String& target);
     void saveAttachmentsInto(const toolkit::String& folder);
     void saveLinksInto(const toolkit::String& folder);

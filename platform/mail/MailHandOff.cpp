@@ -3,7 +3,8 @@
 // it. The program is started with posix_spawnp and an argument vector, so
 // no shell ever reads a text of the message, and addresses go behind
 // --to/--cc/--bcc, so an address can never pass for an option or for a
-// whole mailto: address of its own.
+// whole mailto: address of its own. What xdg-email says when it fails (no
+// mail program set up, say) is kept for the caller's message.
 
 #include "platform/mail/MailHandOff.h"
 
@@ -59,6 +60,17 @@ uint32_t argumentsFor(const MailHandOffMessage& message, std::vector<std::string
     return kMailHandOffSuccess;
 }
 
+// Why the calling thread's last send failed.
+thread_local std::string lastFailure;
+
+std::string failureOf(const platform::ProgramEnd& end) {
+    if (!end.errorLine.empty())
+        return end.errorLine;
+    if (end.status < 0)
+        return "xdg-email could not be started, or it was stopped.";
+    return "xdg-email ended with status " + std::to_string(end.status) + ".";
+}
+
 uint32_t resultOfExit(int status) {
     switch (status) {
     case 0: return kMailHandOffSuccess;
@@ -73,15 +85,22 @@ uint32_t resultOfExit(int status) {
 extern "C" __attribute__((visibility("default"))) uint32_t MAPISendMail(uintptr_t, uintptr_t,
                                                                         const MailHandOffMessage* message,
                                                                         uint32_t, uint32_t) {
-    if (!message || (message->recipientCount && !message->recipients) || (message->fileCount && !message->files))
-        return kMailHandOffFailure;
     try {
+        lastFailure.clear();
+        if (!message || (message->recipientCount && !message->recipients) ||
+            (message->fileCount && !message->files))
+            return kMailHandOffFailure;
         std::vector<std::string> arguments;
         const uint32_t refused = argumentsFor(*message, arguments);
         if (refused != kMailHandOffSuccess)
             return refused;
-        return resultOfExit(platform::runProgramAndWait(arguments));
+        const platform::ProgramEnd end = platform::runProgramReadingErrors(arguments);
+        if (end.status != 0)
+            lastFailure = failureOf(end);
+        return resultOfExit(end.status);
     } catch (...) {
         return kMailHandOffFailure;  // out of memory building the arguments
     }
 }
+
+extern "C" __attribute__((visibility("default"))) const char* VantorelMailLastFailure() { return lastFailure.c_str(); }

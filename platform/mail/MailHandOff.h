@@ -13,8 +13,14 @@
 // stay valid only during the call.
 //
 // Result: 0 when the message was handed over; otherwise one of the codes
-// below (the caller keeps a text for each). The library never throws.
-// Threads: one call at a time per message; the default library keeps no state.
+// below (the caller keeps a text for each). A library may also export
+// MAIL_HAND_OFF_FAILURE_ENTRY: it answers why the calling thread's last
+// send failed in the mail program's own words (the default library: the
+// last line xdg-email wrote to its error output, or its exit status), empty
+// when the last send succeeded or nothing more is known. The text stays
+// valid until that thread's next send. The library never throws.
+// Threads: one call at a time per message; the default library keeps only
+// each thread's last failure.
 
 #include <stdint.h>
 
@@ -66,10 +72,14 @@ typedef uint32_t (*MailHandOffSendFunction)(uintptr_t session, uintptr_t parentW
                                             const MailHandOffMessage* message, uint32_t flags,
                                             uint32_t reserved);
 
+// The optional entry: the calling thread's last failure, never null.
+typedef const char* (*MailHandOffFailureFunction)(void);
+
 } // extern "C"
 
 // The exported entry's name, the library's file name (staged beside the
 // geo plug-in), and the environment variable that names another library.
 #define MAIL_HAND_OFF_ENTRY "MAPISendMail"
+#define MAIL_HAND_OFF_FAILURE_ENTRY "VantorelMailLastFailure"
 #define MAIL_HAND_OFF_LIBRARY_NAME "vantorel-mail.so"
 #define MAIL_HAND_OFF_LIBRARY_VARIABLE "VANTOREL_MAIL_LIBRARY"

@@ -10,6 +10,7 @@
 #include "host/Notify.h"
 #include "libacro/AVDocManager.h"
 #include "libacro/BlankTemplate.h"
+#include "libacro/DesktopOpen.h"
 #include "libacro/HostLookups.h"
 #include "libacro/WindowHelpers.h"
 #include "pdfgeo/FeatureIndex.h"
@@ -449,6 +450,8 @@ bool pluginUnload() {
         if (markupEditorHooksInstalled && ShellServices::instance().unregisterMarkupEditorHooks)
             ShellServices::instance().unregisterMarkupEditorHooks();
         markupEditorHooksInstalled = false;
+        // A desktop opener that fails from now on finds no wx to tell.
+        libacro::stopDesktopOpenReports();
         libacro::destroyHiddenParentFrame();
         cleanUpWx();
         OGRCleanupAll();
