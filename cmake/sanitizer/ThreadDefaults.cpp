@@ -13,5 +13,10 @@ VANTOREL_SANITIZER_HOOK const char* __tsan_default_suppressions() {
         // GDAL takes its own internal mutexes (the option and finder locks
         // while importing a spatial reference) in both orders; both
         // acquisitions lie inside libgdal, which is not built with TSan.
-        "deadlock:libgdal.so\n";
+        "deadlock:libgdal.so\n"
+        // CivetWeb formats its own answers' Date header with gmtime, whose
+        // result lives in one static buffer of glibc's: two workers
+        // answering at once (refusals under load) write it together. Our
+        // own code uses gmtime_r only.
+        "race:gmtime\n";
 }
