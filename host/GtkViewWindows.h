@@ -4,9 +4,12 @@
 // document view become GTK toplevels, the page view a drawing area showing
 // its page as pdPageDrawToRaster draws it, with every drawing call on the
 // page view painted over it at once (host/PageViewPainter.h) until that part
-// is invalidated; pointer motion, clicks and keys
-// over a page view reach the page-view procedures and the active tool, and
-// moves and resizes reach the window hook.
+// is invalidated. What is invalidated is painted once for all the
+// invalidations made before the loop runs again (before GTK paints the
+// windows), or before the next drawing call on the view: a command that
+// changes thousands of annotations draws the page once. Pointer motion,
+// clicks and keys over a page view reach the page-view procedures and the
+// active tool, and moves and resizes reach the window hook.
 //
 // Native handles given out are GtkWidget* (the toplevel and the drawing
 // area); plug-ins that adopt the host's windows take the GdkWindow* of the
