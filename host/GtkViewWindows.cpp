@@ -7,6 +7,7 @@
 #include "host/Error.h"
 #include "host/GtkBars.h"
 #include "host/GtkFileChooser.h"
+#include "host/GtkProgressWindow.h"
 #include "host/GtkWindows.h"
 #include "host/PageViewPainter.h"
 #include "host/ViewWindows.h"
@@ -41,6 +42,7 @@ struct ModuleState {
     std::map<void*, ModuleWindow> windows;
     InputListener inputListener;
     guint paintSource = 0;  // the idle source painting what is pending
+    bool paintsHeld = false;
 };
 
 ModuleState& moduleState() {
@@ -73,6 +75,8 @@ void paintPending(ModuleWindow& entry) {
 gboolean paintPendingSoon(gpointer) {
     ModuleState& s = moduleState();
     s.paintSource = 0;
+    if (s.paintsHeld)
+        return G_SOURCE_REMOVE;  // painted when the hold ends
     for (auto& [widget, entry] : s.windows)
         paintPending(entry);
     return G_SOURCE_REMOVE;
@@ -245,6 +249,7 @@ bool installGtkViewWindows() {
     viewerSetDefaultFailureTeller(&gtkTellFileFailure);
     installViewWindowModule(&module);
     detail::setCursorShownProc(&showCursorOnPageViews);
+    detail::setProgressShownProc(&gtkProgressWindowFollow);
     return true;
 }
 
@@ -253,6 +258,8 @@ void uninstallGtkViewWindows() {
     if (!s.installed)
         return;
     detail::setCursorShownProc(nullptr);
+    detail::setProgressShownProc(nullptr);
+    gtkProgressWindowClose();
     installViewWindowModule(nullptr);
     if (s.paintSource) {
         g_source_remove(s.paintSource);
@@ -271,6 +278,20 @@ void gtkViewWindowsSetInputListener(InputListener listener) {
 }
 
 bool gtkViewWindowsAppWindowClosed() { return moduleState().appWindowClosed; }
+
+void gtkViewWindowsHoldPaints(bool hold) {
+    ModuleState& s = moduleState();
+    if (s.paintsHeld == hold)
+        return;
+    s.paintsHeld = hold;
+    if (hold)
+        return;
+    for (const auto& [widget, entry] : s.windows)
+        if (entry.paintPending) {
+            paintPendingWhenServed();
+            break;
+        }
+}
 
 namespace {
 
