@@ -1,14 +1,17 @@
 // Importing thousands of markups in hostrun over geo and pinlore, on a copy
-// of the sample map with its windows on the virtual display: a KML file of
+// of the sample map with its windows on the virtual display. A KML file of
 // point placemarks spread over the map (ogr2ogr wrote it) goes through
-// "Import as Pinlores". The time it takes grows in proportion to the
+// "Import as Pinlores": the time it takes grows in proportion to the
 // markups, as the viewer's own transcript measures it (its processor time
-// before and after). A person who presses Cancel in the progress window
-// keeps the markups written by then, each whole: the saved map's
-// annotations and the markups the save files into the collaboration store
-// are the same ones, fewer than the file holds.
+// before and after). A person who views a received package of thousands of
+// markups and presses Cancel in the progress window keeps the markups
+// written by then, each whole: the saved map's annotations and the markups
+// the save files into the collaboration store are the same ones, fewer than
+// the package holds.
 #include "pinlore/tests/HostrunSampleMap.h"
 
+#include "markuptools/tests/support/ImportFixtures.h"
+#include "plugin/Settings.h"
 #include "testsupport/Command.h"
 #include "testsupport/GdalFixtures.h"
 #include "testsupport/PdfAnnotations.h"
@@ -24,9 +27,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,48 +136,65 @@ std::set<std::string> markupIdsInStore(const std::string& path, Problems& proble
     return ids;
 }
 
-const char* const Collaboration = "PDFS:AddRovUder-Collaboration flyout";
 const char* const Progress = "Importing Pinlores...";
 
-// The person imports a file of 6 000 placemarks: the menu item, the path
-// typed into the file dialog, OK in the options dialog; then presses Cancel
-// in the progress window as soon as it shows, and saves the map with
-// File > Save.
+// A person views a received package of 6 000 markups from the inbox: the
+// indicator beside the map, the package's row and View in the Inbox dialog,
+// OK in the options dialog; then presses Cancel in the progress window as
+// soon as it shows, closes the Inbox and saves the map with File > Save.
 TEST(ManyMarkupsHostrun, CancelInTheProgressWindowKeepsWholeMarkupsOnly) {
     child_scenario::inChild([](Problems& problems) {
         const int count = 6000;
         const Session session(geo_module_test::World(), problems);
         hr::linkPinlore(session, problems);
-        // With their pictures the buttons are small enough for the
-        // Collaboration button to show in the window.
-        hr::linkPinloreIcons(session, problems);
         const std::string map = hr::copySampleMap(session, problems);
-        const std::string kml = writeKml(session, count, problems);
+        const std::string inbox = session.folder.pathOf("inbox");
+        std::filesystem::create_directories(inbox);
+        using vantorel::plugin::kPreferencesKey;
+        using vantorel::toolkit::String;
+        problems.check("inbox preference written",
+                       vantorel::plugin::writeSetting(kPreferencesKey, String(u"P2PImportInboxDirectory"),
+                                                      String(inbox.c_str())) &&
+                           vantorel::plugin::writeSetting(kPreferencesKey, String(u"P2PImportHistoryDirectory"),
+                                                          String(session.folder.pathOf("history").c_str())));
+        auto store = markuptools_test::pointStore(gridOnSampleMap(count));
+        store->setDescription(String("Wells"));
+        std::string error;
+        problems.check("package written: " + error, markuptools_test::writeStore(*store, inbox + "/wells.twz", error));
+
         const std::string script = session.folder.write("person.hostrun", "open $SCRIPT_DIR/map.pdf\nshow screen\n");
-        // The person answers GTK's file chooser.
-        const std::string leaksAllowed = vt::fileChooserLeakAllowed(session.folder.pathOf("gtk-leaks.supp"));
-        vt::PersonAtViewer person("env " + leaksAllowed + " " + vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) +
-                                  " --plugins " + vt::shellQuoted(session.pluginsFolder) +
-                                  " --language en-US --interactive " + vt::shellQuoted(script));
+        vt::PersonAtViewer person(vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
+                                  vt::shellQuoted(session.pluginsFolder) + " --language en-US --interactive " +
+                                  vt::shellQuoted(script));
         problems.check("session handed over: " + person.problem(), person.ready());
         if (!person.ready())
             return;
-        // The path typed once the dialog's location field has opened on the
-        // first "/", and Return pressed once the field holds it all.
-        const std::string chooser = "Import...";
-        const bool imported = person.chooseMenuItem(Collaboration, "Collaboration > &Import as Pinlores") &&
-                              person.waitForWindow(chooser) && person.typeText("/") &&
-                              person.waitForControl(chooser, "field \"/\"") && person.typeText(kml.substr(1)) &&
-                              person.waitForControl(chooser, "field \"" + kml + "\"") &&
-                              person.typeText("", "Return") && person.waitForWindow("Features") &&
-                              person.clickControl("Features", "button \"OK\"");
+        const std::string indicator = "button \"\" tip \"Peer-to-Peer Collaboration Inbox\"";
+        const std::string row = "item \"wells.twz | Wells\"";
+        // The row is reported at the list's place: the first row lies below
+        // the list's header, (51, 34) from its top left.
+        const auto clickFirstRow = [&] {
+            const std::string line = person.controlLine("Inbox", row);
+            std::istringstream place(line.substr(line.rfind(" at ") + 4));
+            int x = 0, y = 0;
+            return static_cast<bool>(place >> x >> y) &&
+                   vt::runCommand("xdotool mousemove " + std::to_string(x + 51) + " " + std::to_string(y + 34) +
+                                  " click 1")
+                       .ok();
+        };
+        const bool imported =
+            person.waitForControl("", indicator) && person.clickControl("", indicator) &&
+            person.waitForWindow("Inbox") && person.waitForControl("Inbox", row) && clickFirstRow() &&
+            person.waitForControl("Inbox", "button \"View\" at ") &&
+            person.clickControl("Inbox", "button \"View\"") && person.waitForWindow("Features") &&
+            person.clickControl("Features", "button \"OK\"");
         problems.check("import started: " + person.problem(), imported);
         const bool cancelled = imported && person.waitForWindow(Progress) &&
                                person.clickControl(Progress, "button \"Cancel\"") &&
                                person.waitForWindowClosed(Progress);
-        problems.check("Cancel pressed in the progress window: " + person.problem() + "\n" + person.sinceHandOver(),
-                       cancelled);
-        const bool saved = cancelled && person.chooseMenuItem("menu &File", "&Save");
+        problems.check("Cancel pressed in the progress window: " + person.problem(), cancelled);
+        const bool saved = cancelled && person.clickControl("Inbox", "button \"Cancel\"") &&
+                           person.waitForWindowClosed("Inbox") && person.chooseMenuItem("menu &File", "&Save");
         problems.check("map saved: " + person.problem(), saved);
         problems.equal("viewer's exit status\n" + person.output(), person.close(), 0);
         if (!saved)
@@ -186,7 +208,7 @@ TEST(ManyMarkupsHostrun, CancelInTheProgressWindowKeepsWholeMarkupsOnly) {
         // store's spelling.
         const auto idText = [](const std::string& name) {
             const std::string text = name.substr(name.rfind('/') + 1);
-            return vantorel::twx::TwxUuid::fromText(vantorel::toolkit::String(text.c_str())).toText().toStdString();
+            return vantorel::twx::TwxUuid::fromText(String(text.c_str())).toText().toStdString();
         };
         std::set<std::string> shown;
         for (const vt::PdfAnnotation& annotation : read.annotations) {
