@@ -190,18 +190,9 @@ FixedRect paintedRect(PDAnnot annot) {
 // tells them apart from another document's.
 bool showsPage(DocViewRecord& r, PDPage page) { return pdPageCosObj(currentPage(r)) == pdPageCosObj(page); }
 
-bool pageHolds(PDPage page, PDAnnot annot) {
-    const CosObj wanted = pdAnnotCosObj(annot);
-    for (int i = pdPageAnnotCount(page) - 1; i >= 0; --i) {
-        const PDAnnot entry = pdPageAnnot(page, i);
-        if (pdAnnotIsValid(entry) && pdAnnotCosObj(entry) == wanted)
-            return true;
-    }
-    return false;
-}
-
 // Invalidates the part of every view that the choice picks (nothing where
-// it answers an empty rectangle): the window paints the page there at once;
+// it answers an empty rectangle): the window paints the page there when its
+// loop runs (host/ViewWindows.h);
 // the drawing procedures draw at the view's next draw, not from inside the
 // document's call (a procedure may itself change annotations). The views are listed first: a drawing
 // procedure may open or close views.
@@ -240,7 +231,7 @@ void detail::repaintAnnotArea(PDPage page, PDAnnot annot) {
 
 void detail::repaintAnnotPage(PDAnnot annot) {
     repaintViews([&](DocViewRecord& r) {
-        return pageHolds(currentPage(r), annot) ? aperture(r.pageView) : AVDevRect{};
+        return pageHoldsAnnot(currentPage(r), annot) ? aperture(r.pageView) : AVDevRect{};
     });
 }
 

@@ -588,25 +588,65 @@ void avRaiseWindowChange(void* window, WindowChange change, const AVDevRect& rec
 
 // ---- Progress monitor -----------------------------------------------------------
 
+namespace {
+
+detail::ProgressShownProc& progressShownProc() {
+    static detail::ProgressShownProc proc = nullptr;
+    return proc;
+}
+
+void progressChanged() {
+    if (const detail::ProgressShownProc shown = progressShownProc())
+        shown(toolsState().progress);
+}
+
+} // namespace
+
+void detail::setProgressShownProc(ProgressShownProc proc) { progressShownProc() = proc; }
+
+void detail::progressCancelPressed() {
+    ProgressRecord& p = toolsState().progress;
+    if (!p.running || !p.cancellable || p.cancelled)
+        return;
+    p.cancelled = true;
+    report("progress cancelled");
+}
+
 void avProgressBegin() {
     ProgressRecord& p = toolsState().progress;
     p.running = true;
+    p.cancellable = false;
+    p.cancelled = false;
     ++p.begun;
     report("progress begin");
+    progressChanged();
 }
 void avProgressEnd() {
     ProgressRecord& p = toolsState().progress;
     p.running = false;
     ++p.ended;
     report("progress end");
+    progressChanged();
 }
-void avProgressSetDuration(std::int32_t duration) { toolsState().progress.duration = duration; }
-void avProgressSetValue(std::int32_t value) { toolsState().progress.value = value; }
+void avProgressSetDuration(std::int32_t duration) {
+    toolsState().progress.duration = duration;
+    progressChanged();
+}
+void avProgressSetValue(std::int32_t value) {
+    toolsState().progress.value = value;
+    progressChanged();
+}
 void avProgressSetText(const std::string& text) {
     toolsState().progress.text = text;
     if (activityListened())
         activityReport("progress text " + activityText(text));
+    progressChanged();
 }
+void avProgressSetCancellable(bool cancellable) {
+    toolsState().progress.cancellable = cancellable;
+    progressChanged();
+}
+bool avProgressCancelled() { return toolsState().progress.cancelled; }
 const ProgressRecord& avProgressRecord() { return toolsState().progress; }
 
 // ---- Selection servers ------------------------------------------------------

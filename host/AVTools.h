@@ -246,6 +246,21 @@ void avProgressSetDuration(std::int32_t duration);
 void avProgressSetValue(std::int32_t value);
 void avProgressSetText(const std::string& text);
 
+// A progress the person may stop, asked for after avProgressBegin (each
+// begin makes the progress one that cannot be stopped again). With windows
+// on screen, once such a progress has run for half a second it shows in a
+// window of its own (its text as the title and above a bar of value out of
+// duration, and a Cancel button), and whenever the value is set (at most
+// ten times a second) the display's events are served there: that window
+// takes the person's input meanwhile, the other windows take none, and the
+// views paint what changed only once it is served no more. Cancel, Escape
+// or the window's close box make avProgressCancelled answer true until the
+// next begin: the caller stops at its next step, with nothing left half
+// done. The window goes with avProgressEnd. Without windows nothing shows
+// and nothing is cancelled.
+void avProgressSetCancellable(bool cancellable);
+bool avProgressCancelled();
+
 struct ProgressRecord {
     bool running = false;
     int begun = 0;  // how many times it began
@@ -253,6 +268,8 @@ struct ProgressRecord {
     std::int32_t duration = 0;
     std::int32_t value = 0;
     std::string text;
+    bool cancellable = false;
+    bool cancelled = false;
 };
 const ProgressRecord& avProgressRecord();
 

@@ -33,6 +33,9 @@
 //   window registered (<n> modeless) | window unregistered (<n> modeless)
 //   viewer locked (<locks>) | viewer unlocked (<locks>)  the locks left
 //   progress begin | progress end | progress text <text>
+//   progress shown                   a progress the person may stop came up
+//                                    in its window
+//   progress cancelled               the person stopped it
 //   selection <type> | selection cleared <type>
 //   table server <name>              a function-table server made
 //   table <name> <version> | table <name> <version> none

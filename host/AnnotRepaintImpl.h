@@ -5,7 +5,8 @@
 // that what the procedures changed on hearing it is painted too).
 //
 // Each view showing the page has the part invalidated, which a window
-// paints at once with the page as it now is. Painting never fails the
+// paints with the page as it then is, once for all the changes made before
+// its loop runs again (host/ViewWindows.h). Painting never fails the
 // change: an error while painting leaves the view as it was.
 
 #include "host/PDDoc.h"
@@ -19,5 +20,11 @@ void repaintAnnotArea(PDPage page, PDAnnot annot);
 // An entry of an annotation changed: where it was drawn before is not
 // known, so every view whose page holds it is painted whole.
 void repaintAnnotPage(PDAnnot annot);
+
+// From the document code to the views: whether the page's /Annots holds
+// the annotation, without reading the whole array each time it is asked
+// (host/AnnotsMembers.h), as a change to each of thousands of annotations
+// asks once.
+bool pageHoldsAnnot(PDPage page, PDAnnot annot);
 
 } // namespace host::detail

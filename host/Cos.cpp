@@ -10,6 +10,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
+#include <vector>
 
 namespace host {
 
@@ -441,6 +443,7 @@ void cosArrayPut(CosObj array, std::size_t index, CosObj value) {
             a.object.appendItem(v);
         else
             a.object.setArrayItem(static_cast<int>(index), v);
+        a.doc->annotsMembers.forget(a.object.getObjectPtr());
         a.doc->markChanged();
     });
 }
@@ -452,6 +455,7 @@ void cosArrayInsert(CosObj array, std::size_t index, CosObj value) {
         if (index > static_cast<std::size_t>(a.object.getArrayNItems()))
             raiseError(errors::ObjectRange);
         a.object.insertItem(static_cast<int>(index), v);
+        a.doc->annotsMembers.forget(a.object.getObjectPtr());
         a.doc->markChanged();
     });
 }
@@ -460,6 +464,7 @@ void cosArrayAppend(CosObj array, CosObj value) {
     translated([&] {
         CosNode& a = ofKind(array, CosType::Array);
         a.object.appendItem(valueFor(*a.doc, value));
+        a.doc->annotsMembers.forget(a.object.getObjectPtr());
         a.doc->markChanged();
     });
 }
@@ -470,6 +475,7 @@ void cosArrayRemoveAt(CosObj array, std::size_t index) {
         if (index >= static_cast<std::size_t>(a.object.getArrayNItems()))
             raiseError(errors::ObjectRange);
         a.object.eraseItem(static_cast<int>(index));
+        a.doc->annotsMembers.forget(a.object.getObjectPtr());
         a.doc->markChanged();
     });
 }
@@ -483,6 +489,30 @@ bool cosArrayRemove(CosObj array, CosObj value) {
         }
     }
     return false;
+}
+
+std::size_t cosArrayRemoveEach(CosObj array, const std::vector<CosObj>& values) {
+    return translated([&] {
+        CosNode& a = ofKind(array, CosType::Array);
+        // An item is the object its node stands for: the same underlying object.
+        std::unordered_set<QPDFObject*> gone;
+        for (const CosObj value : values)
+            if (!cosIsNull(value))
+                gone.insert(node(value).object.getObjectPtr());
+        const std::vector<QPDFObjectHandle> items = a.object.getArrayAsVector();
+        std::vector<QPDFObjectHandle> kept;
+        kept.reserve(items.size());
+        for (const QPDFObjectHandle& item : items)
+            if (!gone.count(item.getObjectPtr()))
+                kept.push_back(item);
+        const std::size_t removed = items.size() - kept.size();
+        if (removed > 0) {
+            a.object.setArrayFromVector(kept);
+            a.doc->annotsMembers.forget(a.object.getObjectPtr());
+            a.doc->markChanged();
+        }
+        return removed;
+    });
 }
 
 // ---- streams ---------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -120,6 +121,11 @@ void cosArrayAppend(CosObj array, CosObj value);
 void cosArrayRemoveAt(CosObj array, std::size_t index);
 // Removes the first item that is the given object; false when none is.
 bool cosArrayRemove(CosObj array, CosObj value);
+// Removes every item that is one of the objects, in one step that takes
+// time linear in the array's length (removing thousands of items one at a
+// time takes time in the square of it); answers how many went. The array
+// stays the same object. Null handles among the objects are ignored.
+std::size_t cosArrayRemoveEach(CosObj array, const std::vector<CosObj>& values);
 
 // Streams
 enum class StreamData {

@@ -3,6 +3,7 @@
 // nodes behind CosObj handles. Includes qpdf: never include it from a public
 // header.
 
+#include "host/AnnotsMembers.h"
 #include "host/Cos.h"
 #include "host/Error.h"
 #include "host/FileSysImpl.h"
@@ -91,6 +92,7 @@ struct DocImpl {
     // The pictures drawing lends to notes without one, by their content
     // (host/NoteAppearances.h); referenced by nothing the document holds.
     std::map<std::string, QPDFObjectHandle> notePictures;
+    AnnotsMembers annotsMembers;  // what the pages' /Annots arrays hold
 
     void markChanged();
 

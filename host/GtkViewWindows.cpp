@@ -7,6 +7,7 @@
 #include "host/Error.h"
 #include "host/GtkBars.h"
 #include "host/GtkFileChooser.h"
+#include "host/GtkProgressWindow.h"
 #include "host/GtkWindows.h"
 #include "host/PageViewPainter.h"
 #include "host/ViewWindows.h"
@@ -14,6 +15,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -26,6 +28,9 @@ namespace {
 struct ModuleWindow {
     HostWindow window;
     AVDoc view;  // null for the application window
+    // The part of the page view invalidated and not painted yet.
+    bool paintPending = false;
+    AVDevRect pendingRect;
 };
 
 struct ModuleState {
@@ -36,6 +41,8 @@ struct ModuleState {
     std::vector<AVDoc> viewsToClose;
     std::map<void*, ModuleWindow> windows;
     InputListener inputListener;
+    guint paintSource = 0;  // the idle source painting what is pending
+    bool paintsHeld = false;
 };
 
 ModuleState& moduleState() {
@@ -49,6 +56,34 @@ void paintPage(HostWindow window, AVDoc view, const AVDevRect& rect) {
     paintPageOnCanvas(windowPageViewCanvas(window), avDocGetPageView(view), rect);
     windowPageViewCanvasChanged(window);
 }
+
+// A page is painted once for all the invalidations made before the loop
+// runs again, or before the next drawing call on the view, whichever comes
+// first: a command that changes many annotations in one go would otherwise
+// draw the whole page once for each. A page that cannot be drawn leaves
+// the background there, as a failed paint always did.
+void paintPending(ModuleWindow& entry) {
+    if (!entry.paintPending)
+        return;
+    entry.paintPending = false;
+    guardedRun([&] { paintPage(entry.window, entry.view, entry.pendingRect); });
+}
+
+// Runs before GTK paints the windows, so that the screen shows what was
+// invalidated. Painting a page runs no plug-in code: the windows stay as
+// they are meanwhile.
+gboolean paintPendingSoon(gpointer) {
+    ModuleState& s = moduleState();
+    s.paintSource = 0;
+    if (s.paintsHeld)
+        return G_SOURCE_REMOVE;  // painted when the hold ends
+    for (auto& [widget, entry] : s.windows)
+        paintPending(entry);
+    return G_SOURCE_REMOVE;
+}
+
+// Between GTK's resizing of the windows and its painting of them.
+constexpr gint PendingPaintPriority = G_PRIORITY_HIGH_IDLE + 15;
 
 // Dispatches an input, telling the listener before and after. Each is
 // looked up when it is due: the listener may change during a dispatch.
@@ -126,7 +161,7 @@ NativeWindow createWindow(AVDoc view, const WindowState& state, void*) {
     windowSetEnabled(window, state.enabled);
     windowSetCallbacks(window, callbacksFor(view));
     const NativeWindow native{windowWidget(window), view ? windowPageViewWidget(window) : nullptr};
-    moduleState().windows[native.window] = ModuleWindow{window, view};
+    moduleState().windows[native.window] = ModuleWindow{window, view, false, AVDevRect{}};
     if (view) {
         paintPage(window, view, avPageViewGetAperture(avDocGetPageView(view)));
         windowSetPageViewCursor(window, detail::cursorPicture(avSysGetCursor()));
@@ -134,7 +169,7 @@ NativeWindow createWindow(AVDoc view, const WindowState& state, void*) {
     return native;
 }
 
-const ModuleWindow* find(const NativeWindow& native) {
+ModuleWindow* find(const NativeWindow& native) {
     const auto found = moduleState().windows.find(native.window);
     return found == moduleState().windows.end() ? nullptr : &found->second;
 }
@@ -163,16 +198,32 @@ void applyState(const NativeWindow& native, const WindowState& state, void*) {
         windowResize(entry->window, width, height);
 }
 
+void paintPendingWhenServed() {
+    ModuleState& s = moduleState();
+    if (!s.paintSource)
+        s.paintSource = g_idle_add_full(PendingPaintPriority, &paintPendingSoon, nullptr, nullptr);
+}
+
 void invalidate(const NativeWindow& native, const AVDevRect& rect, void*) {
-    const ModuleWindow* entry = find(native);
-    if (entry && entry->view)
-        paintPage(entry->window, entry->view, rect);
+    ModuleWindow* entry = find(native);
+    if (!entry || !entry->view)
+        return;
+    const AVDevRect& was = entry->pendingRect;
+    entry->pendingRect = entry->paintPending
+                             ? AVDevRect{std::min(was.left, rect.left), std::min(was.top, rect.top),
+                                         std::max(was.right, rect.right), std::max(was.bottom, rect.bottom)}
+                             : rect;
+    entry->paintPending = true;
+    paintPendingWhenServed();
 }
 
 void draw(const NativeWindow& native, const DrawRecord& record, void*) {
-    const ModuleWindow* entry = find(native);
+    ModuleWindow* entry = find(native);
     if (!entry || !entry->view)
         return;
+    // The call lands on the page as it is now, as it would have had the
+    // page been painted at each invalidation.
+    paintPending(*entry);
     try {
         paintDrawRecord(windowPageViewCanvas(entry->window), record);
     } catch (const Error&) {
@@ -198,6 +249,7 @@ bool installGtkViewWindows() {
     viewerSetDefaultFailureTeller(&gtkTellFileFailure);
     installViewWindowModule(&module);
     detail::setCursorShownProc(&showCursorOnPageViews);
+    detail::setProgressShownProc(&gtkProgressWindowFollow);
     return true;
 }
 
@@ -206,7 +258,13 @@ void uninstallGtkViewWindows() {
     if (!s.installed)
         return;
     detail::setCursorShownProc(nullptr);
+    detail::setProgressShownProc(nullptr);
+    gtkProgressWindowClose();
     installViewWindowModule(nullptr);
+    if (s.paintSource) {
+        g_source_remove(s.paintSource);
+        s.paintSource = 0;
+    }
     viewerSetDefaultFileChooser({});
     viewerSetDefaultFailureTeller({});
     gtkBarsStop();
@@ -220,6 +278,20 @@ void gtkViewWindowsSetInputListener(InputListener listener) {
 }
 
 bool gtkViewWindowsAppWindowClosed() { return moduleState().appWindowClosed; }
+
+void gtkViewWindowsHoldPaints(bool hold) {
+    ModuleState& s = moduleState();
+    if (s.paintsHeld == hold)
+        return;
+    s.paintsHeld = hold;
+    if (hold)
+        return;
+    for (const auto& [widget, entry] : s.windows)
+        if (entry.paintPending) {
+            paintPendingWhenServed();
+            break;
+        }
+}
 
 namespace {
 

@@ -4,9 +4,13 @@
 // document view become GTK toplevels, the page view a drawing area showing
 // its page as pdPageDrawToRaster draws it, with every drawing call on the
 // page view painted over it at once (host/PageViewPainter.h) until that part
-// is invalidated; pointer motion, clicks and keys
-// over a page view reach the page-view procedures and the active tool, and
-// moves and resizes reach the window hook.
+// is invalidated. What is invalidated is painted once for all the
+// invalidations made before the loop runs again (before GTK paints the
+// windows), or before the next drawing call on the view: a command that
+// changes thousands of annotations draws the page once. Pointer motion,
+// clicks and keys over a page view reach the page-view procedures and the
+// active tool, and moves and resizes reach the window hook. A progress the
+// person may stop shows in a window of its own (host/GtkProgressWindow.h).
 //
 // Native handles given out are GtkWidget* (the toplevel and the drawing
 // area); plug-ins that adopt the host's windows take the GdkWindow* of the
@@ -70,6 +74,13 @@ struct InputListener {
 // Installs the one listener, replacing the previous one; an empty one
 // removes it. The listener must not close the view it is told of.
 void gtkViewWindowsSetInputListener(InputListener listener);
+
+// While held, what the views invalidate is not painted when the loop is
+// served (a drawing call on a view still paints it first): a long
+// operation that serves the loop for its progress window would otherwise
+// draw the whole page each time. Released, what is pending is painted at
+// the loop's next turn.
+void gtkViewWindowsHoldPaints(bool hold);
 
 // Whether someone other than the host closed the application window since
 // the module was installed (host/GtkWindows.h, WindowCallbacks::closed).

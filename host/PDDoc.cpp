@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <set>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 
@@ -523,15 +524,16 @@ void pdPageAddAnnot(PDPage page, int addAfter, PDAnnot annot) {
             annots = QPDFObjectHandle::newArray();
             p.dict.replaceKey("/Annots", annots);
         }
+        const QPDFObjGen added = n.object.getObjGen();
+        if (d.annotsMembers.holds(annots, added))
+            raiseError(errors::BadParameter, "(annotation already on the page)");
         const int count = annots.getArrayNItems();
-        for (int i = 0; i < count; ++i)
-            if (annots.getArrayItem(i).getObjectPtr() == n.object.getObjectPtr())
-                raiseError(errors::BadParameter, "(annotation already on the page)");
         if (addAfter == AnnotsEnd)
             addAfter = count - 1;
         if (addAfter < -1 || addAfter >= count)
             raiseError(errors::ObjectRange);
         annots.insertItem(addAfter + 1, n.object);
+        d.annotsMembers.added(annots, added);
     });
     d.markChanged();
     Notification note;
@@ -554,6 +556,7 @@ void pdPageRemoveAnnot(PDPage page, int index) {
         // The handle is made before the entry goes, so that it keeps the dictionary.
         const PDAnnot annot = entry.isDictionary() ? PDAnnot{wrap(d, entry).impl} : PDAnnot{};
         annots.eraseItem(index);
+        d.annotsMembers.removed(annots, entry.getObjGen());
         return annot;
     });
     d.markChanged();
@@ -564,6 +567,25 @@ void pdPageRemoveAnnot(PDPage page, int index) {
     notifyBroadcast(note);
     if (pdAnnotIsValid(removed))
         detail::repaintAnnotArea(page, removed);
+}
+
+bool detail::pageHoldsAnnot(PDPage page, PDAnnot annot) {
+    PageImpl& p = pageImpl(page);
+    const CosNode& n = node(CosObj{annot.impl});
+    if (n.doc != p.doc)
+        return false;
+    return translated([&] {
+        QPDFObjectHandle annots = p.dict.getKey("/Annots");
+        if (!annots.isArray())
+            return false;
+        if (n.object.isIndirect())
+            return p.doc->annotsMembers.holds(annots, n.object.getObjGen());
+        // A direct annotation is that very entry.
+        for (const QPDFObjectHandle& entry : annots.getArrayAsVector())
+            if (entry.getObjectPtr() == n.object.getObjectPtr())
+                return true;
+        return false;
+    });
 }
 
 void pdAnnotNotifyDidChange(PDAnnot annot, Atom key) {

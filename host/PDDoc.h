@@ -127,7 +127,8 @@ FixedRect pdAnnotRect(PDAnnot annot);  // left, top, right, bottom
 // Each of the three calls below ends by invalidating the change in every
 // document view that shows the page (the annotation's rectangle when one is
 // added or removed, the whole view when one changed), so that a window
-// paints it at once, as a viewer shows an annotation as soon as it is made.
+// paints it as soon as its loop runs, as a viewer shows an annotation as
+// soon as it is made; many changes made in one go are painted together.
 //
 // Puts an annotation (an indirect dictionary of the page's document) into the
 // page's /Annots after entry addAfter (-1: first; AnnotsEnd: last), then

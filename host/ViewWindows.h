@@ -17,10 +17,12 @@
 //   Frames the views code itself set are reported back the same way: without
 //   a module, avWindowSetFrame raises the hook itself.
 // The module keeps what a page view shows as a picture, as a window's
-// backing store: invalidate paints the page again over the part made
-// invalid (through pdPageDrawToRaster with avPageViewPageToDeviceMatrix),
-// erasing what was drawn there; draw paints one drawing call over the
-// picture at once (host/PageViewPainter.h).
+// backing store: after invalidate it paints the page again over the part
+// made invalid (through pdPageDrawToRaster with
+// avPageViewPageToDeviceMatrix), erasing what was drawn there, either at
+// once or once its loop runs again, but always before it paints the next
+// drawing call and before it puts the picture on screen; draw paints one
+// drawing call over the picture at once (host/PageViewPainter.h).
 //
 // Thread: the user-interface thread only.
 

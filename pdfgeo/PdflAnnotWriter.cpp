@@ -9,6 +9,7 @@
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/RoPdf.h"
+#include "pdfgeo/ShownMarkups.h"
 #include "pdfgeo/StampCatalog.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/Uuid.h"
@@ -22,6 +23,7 @@
 #include "twx/TwxStyle.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,22 +157,27 @@ void describeForm(CosDoc doc, CosObj form, CosObj image, const FixedRect& rect) 
     host::cosDictPut(dict, "Resources", resources);
 }
 
-// Whether the annotation shows the markup: its "PXRW:Info" record holds a
-// "TWX" text that reads as the markup's identifier.
+// Whether the annotation shows the markup.
 bool showsMarkup(CosObj annot, const twx::TwxUuid& id) {
-    if (!pdflkit::hasInfoDict(annot))
-        return false;
-    const CosObj info = host::cosDictGet(annot, pdflkit::kInfoKey);
-    if (host::cosType(info) != host::CosType::Dict || !host::cosDictKnown(info, kMarkupIdKey))
-        return false;
-    const String text = pdflkit::cosValueToString(host::cosDictGet(info, kMarkupIdKey));
-    return !text.isEmpty() && twx::TwxUuid::fromText(text).equals(id);
+    const std::optional<twx::TwxUuid> shown = ShownMarkups::markupIdOf(annot);
+    return shown && shown->equals(id);
 }
 
 } // namespace
 
 bool PdflAnnotWriter::exportToPage(PdflGeoDoc& document, twx::TwxStore* resourceStore,
-                                   const geokit::Mapframe& mapframe, twx::Twixie& markup) {
+                                   const geokit::Mapframe& mapframe, twx::Twixie& markup, ShownMarkups* shown) {
+    return writeOnPage(document, resourceStore, mapframe, markup, shown, true);
+}
+
+bool PdflAnnotWriter::exportBesideShown(PdflGeoDoc& document, twx::TwxStore* resourceStore,
+                                        const geokit::Mapframe& mapframe, twx::Twixie& markup, ShownMarkups* shown) {
+    return writeOnPage(document, resourceStore, mapframe, markup, shown, false);
+}
+
+bool PdflAnnotWriter::writeOnPage(PdflGeoDoc& document, twx::TwxStore* resourceStore,
+                                  const geokit::Mapframe& mapframe, twx::Twixie& markup, ShownMarkups* shown,
+                                  bool replaceShown) {
     const host::PDDoc hostDoc = document.hostDocument();
     if (!hostDoc)
         return false;
@@ -187,9 +194,12 @@ bool PdflAnnotWriter::exportToPage(PdflGeoDoc& document, twx::TwxStore* resource
     if (pagePoints.isEmpty())
         return false;
 
-    const bool replaced = removeAnnotForMarkup(markup.getId(), page);
+    const bool replaced = replaceShown && (!shown || shown->mayShow(markup.getId())) &&
+                          removeAnnotForMarkup(markup.getId(), page);
     const CosDoc doc = host::pdDocCosDoc(hostDoc);
     const CosObj annot = newPageAnnot(page, hostDoc);
+    if (shown)
+        shown->add(markup.getId());
     host::cosDictPut(annot, "F", integer(doc, replaced ? kFlagsReplaced : kFlagsNew));
 
     const CosObj info = pdflkit::getInfoDict(doc, annot, true);
@@ -237,41 +247,6 @@ bool PdflAnnotWriter::exportToPage(PdflGeoDoc& document, twx::TwxStore* resource
     host::cosDictPut(annot, "Rect", rectArray(doc, rect));
     host::pdAnnotNotifyDidChange(host::pdAnnotFromCosObj(annot), host::atomFromString("Rect"));
     return true;
-}
-
-bool PdflAnnotWriter::exportBesideShown(PdflGeoDoc& document, twx::TwxStore* resourceStore,
-                                        const geokit::Mapframe& mapframe, twx::Twixie& markup) {
-    const host::PDDoc hostDoc = document.hostDocument();
-    if (!hostDoc)
-        return exportToPage(document, resourceStore, mapframe, markup);
-    // Declared before the restore: the page is released after the entries
-    // are back.
-    struct PageHold {
-        host::PDPage page;
-        ~PageHold() { host::pdPageRelease(page); }
-    } hold{host::pdDocAcquirePage(hostDoc, int(mapframe.pageNumber()))};
-    const CosObj annots = host::cosDictGet(host::pdPageCosObj(hold.page), "Annots");
-    // Taken from the end, so that each index is the entry's place among the
-    // entries before it.
-    std::vector<std::pair<size_t, CosObj>> shown;
-    if (host::cosType(annots) == host::CosType::Array) {
-        for (size_t i = host::cosArrayLength(annots); i-- > 0;) {
-            const CosObj entry = host::cosArrayGet(annots, i);
-            if (showsMarkup(entry, markup.getId())) {
-                shown.emplace_back(i, entry);
-                host::cosArrayRemoveAt(annots, i);
-            }
-        }
-    }
-    struct Restore {
-        CosObj annots;
-        const std::vector<std::pair<size_t, CosObj>>& shown;
-        ~Restore() {
-            for (auto entry = shown.rbegin(); entry != shown.rend(); ++entry)
-                host::cosArrayInsert(annots, entry->first, entry->second);
-        }
-    } restore{annots, shown};
-    return exportToPage(document, resourceStore, mapframe, markup);
 }
 
 bool PdflAnnotWriter::removeAnnotForMarkup(const twx::TwxUuid& id, host::PDPage page) {

@@ -43,6 +43,7 @@ class TwxUuid;
 namespace vantorel::acrokit {
 
 class PdflGeoDoc;
+class ShownMarkups;
 
 class PdflAnnotWriter {
 public:
@@ -56,26 +57,26 @@ public:
     static constexpr int kFlagsNew = 132;
 
     // Writes the markup onto the map frame's page of the document's host
-    // document. resourceStore holds the stamp images (the markup's own
-    // store); null allows no image stamp. Answers true when an annotation
-    // was written, false when the document has no host document or no page
-    // point results (the page is then left untouched). Ends with the
-    // host's annotation-changed notification for "Rect".
+    // document, replacing the first annotation there that shows it
+    // (removeAnnotForMarkup). resourceStore holds the stamp images (the
+    // markup's own store); null allows no image stamp. Answers true when an
+    // annotation was written, false when the document has no host document
+    // or no page point results (the page is then left untouched). Ends with
+    // the host's annotation-changed notification for "Rect".
+    // A writer of many markups onto the page passes the page's
+    // ShownMarkups, made before the first: the page is then looked through
+    // only for a markup that it may show, and the markup written is added.
     static bool exportToPage(PdflGeoDoc& document, twx::TwxStore* resourceStore,
-                             const geokit::Mapframe& mapframe, twx::Twixie& markup);
+                             const geokit::Mapframe& mapframe, twx::Twixie& markup,
+                             ShownMarkups* shown = nullptr);
 
     // Writes the markup as exportToPage does, except that the annotations
-    // already showing it stay on the page: every entry of the page's
-    // "Annots" array that shows the markup (as removeAnnotForMarkup matches
-    // one) steps out of the array for the write, so that the write replaces
-    // none of them and no removal of theirs is noticed, and returns to its
-    // place after it, also when the write throws. The new annotation comes
-    // after them, at the end of the array. Without a host document nothing
-    // is taken out (exportToPage answers false). The page is acquired for
-    // the call and released before it returns; host errors pass through,
-    // with the entries back in place.
+    // already showing it stay on the page untouched, so that no removal of
+    // theirs is noticed; the new annotation comes after them, at the end of
+    // the page's "Annots" array, with the flags of a new one.
     static bool exportBesideShown(PdflGeoDoc& document, twx::TwxStore* resourceStore,
-                                  const geokit::Mapframe& mapframe, twx::Twixie& markup);
+                                  const geokit::Mapframe& mapframe, twx::Twixie& markup,
+                                  ShownMarkups* shown = nullptr);
 
     // Takes the first annotation of the page whose "PXRW:Info" "TWX", read
     // as an identifier, equals id out of the page's "Annots" array; true
@@ -127,6 +128,12 @@ public:
     // A new indirect stream holding the bytes unchanged (no filter); null on
     // a host error.
     static host::CosObj newCosStreamFromBytes(host::CosDoc doc, const void* bytes, std::size_t length);
+
+private:
+    // exportToPage, replacing an annotation that shows the markup only with
+    // replaceShown.
+    static bool writeOnPage(PdflGeoDoc& document, twx::TwxStore* resourceStore, const geokit::Mapframe& mapframe,
+                            twx::Twixie& markup, ShownMarkups* shown, bool replaceShown);
 };
 
 } // namespace vantorel::acrokit

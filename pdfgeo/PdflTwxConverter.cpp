@@ -443,13 +443,13 @@ bool PdflTwxConverter::exportStore(twx::TwxExporter::Opts& options, TwxStore&) {
 bool PdflTwxConverter::canExport(twx::TwxExporter::Opts&) { return false; }
 
 bool PdflTwxConverter::exportToPage(PdflGeoDoc& document, TwxStore* resourceStore, const geokit::Mapframe& mapframe,
-                                    Twixie& markup) {
-    return PdflAnnotWriter::exportToPage(document, resourceStore, mapframe, markup);
+                                    Twixie& markup, ShownMarkups* shown) {
+    return PdflAnnotWriter::exportToPage(document, resourceStore, mapframe, markup, shown);
 }
 
 bool PdflTwxConverter::exportBesideShown(PdflGeoDoc& document, TwxStore* resourceStore,
-                                         const geokit::Mapframe& mapframe, Twixie& markup) {
-    return PdflAnnotWriter::exportBesideShown(document, resourceStore, mapframe, markup);
+                                         const geokit::Mapframe& mapframe, Twixie& markup, ShownMarkups* shown) {
+    return PdflAnnotWriter::exportBesideShown(document, resourceStore, mapframe, markup, shown);
 }
 
 String PdflTwxConverter::getDescription() const { return "PDFL-based PDF Importer/Exporter"; }

@@ -46,6 +46,7 @@ class TwxStore;
 namespace vantorel::acrokit {
 
 class PdflGeoDoc;
+class ShownMarkups;
 
 namespace detail {
 // Lets the importer side answer its own options help while the exporter
@@ -99,13 +100,15 @@ public:
     bool exportStore(twx::TwxExporter::Opts& options, twx::TwxStore& store) override;
     bool canExport(twx::TwxExporter::Opts& options) override;
     // Writes one markup onto the map frame's page (PdflAnnotWriter does the
-    // work); true when an annotation was written.
+    // work, with the page's ShownMarkups when a writer of many gives it);
+    // true when an annotation was written.
     static bool exportToPage(PdflGeoDoc& document, twx::TwxStore* resourceStore, const geokit::Mapframe& mapframe,
-                             twx::Twixie& markup);
+                             twx::Twixie& markup, ShownMarkups* shown = nullptr);
     // The same, with the annotations that already show the markup kept on
     // the page beside the new one (PdflAnnotWriter::exportBesideShown).
     static bool exportBesideShown(PdflGeoDoc& document, twx::TwxStore* resourceStore,
-                                  const geokit::Mapframe& mapframe, twx::Twixie& markup);
+                                  const geokit::Mapframe& mapframe, twx::Twixie& markup,
+                                  ShownMarkups* shown = nullptr);
 
     // --- Importer ----------------------------------------------------------
 

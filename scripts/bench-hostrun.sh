@@ -33,20 +33,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-stage=$PWD/build/bench-stage
-if [ -z "${VANTOREL_BENCH_STAGED:-}" ]; then
-  scripts/build.sh release >/dev/null
-  rm -rf "$stage"
-  cmake --install build/release --prefix "$stage" >/dev/null
-  export VANTOREL_BENCH_STAGED=1
-  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec scripts/virtual-display.sh "$0" "$@"
-  fi
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench-hostrun.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/no-plugins" "$work/config"
+source scripts/bench-stage.sh bench-hostrun "$@"
+mkdir -p "$work/no-plugins"
 
 # sample-utm33.pdf is a page of 400 x 300 points whose map fills the
 # neatline from (40, 40) to (360, 260): the moves step across it on two
@@ -68,11 +56,6 @@ write_moves 2001 "$work/moves.hostrun"
 write_moves 2001 "$work/settled-moves.hostrun" settle
 write_moves 1 "$work/one-move.hostrun"
 echo "show screen" > "$work/screen.hostrun"
-
-# Each run starts from a user registry of its own, so that the plug-ins see
-# their default preferences whatever this account has set.
-unset VANTOREL_PREFIX VANTOREL_COMMON_DIR VANTOREL_REGISTRY_DIR VANTOREL_HKLM_DIR
-export XDG_CONFIG_HOME=$work/config
 
 python3 - "$stage/bin/hostrun" "$stage/share/vantorel/samples/sample-utm33.pdf" "$work" \
   "${VANTOREL_BENCH_REPEATS:-5}" "${VANTOREL_BENCH_CPU:-}" <<'PYTHON'

@@ -10,15 +10,20 @@
 # only a few times: each of its reads runs in a child process); each
 # reader's imports run in a process of their own.
 # `scripts/bench.sh hostrun` instead times cursor moves in the staged
-# hostrun with and without the plug-ins (scripts/bench-hostrun.sh).
+# hostrun with and without the plug-ins (scripts/bench-hostrun.sh), and
+# `scripts/bench.sh import` the import and deletion of many markups there
+# (scripts/bench-import.sh).
 # Usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|viewtools [extra Google Benchmark options...]
-#        scripts/bench.sh hostrun
+#        scripts/bench.sh hostrun|import
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|viewtools|hostrun [benchmark options...]}
+name=${1:?usage: scripts/bench.sh geokit|toolkit|twx|pdfgeo|plugin|viewtools|hostrun|import [benchmark options...]}
 shift
 if [ "$name" = hostrun ]; then
   exec scripts/bench-hostrun.sh "$@"
+fi
+if [ "$name" = import ]; then
+  exec scripts/bench-import.sh "$@"
 fi
 scripts/build.sh release "${name}_bench" >/dev/null
 out=$(mktemp)

@@ -126,6 +126,7 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
         {"array insert", [&] { cosArrayInsert(list, 1, cosNewReal(cos_, false, 0.5)); }},
         {"array append", [&] { cosArrayAppend(list, cosNewName(cos_, false, atomFromString("N"))); }},
         {"array remove", [&] { cosArrayRemoveAt(list, 0); }},
+        {"array remove each", [&] { cosArrayRemoveEach(list, {cosArrayGet(list, 0)}); }},
         {"new indirect", [&] { cosNewString(cos_, true, "x"); }},
         {"new stream", [&] { cosNewStream(cos_, ScopedStream("x"), -1, StreamData::Decoded, CosObj{}); }},
         {"stream data", [&] { cosStreamReplaceData(data, "other"); }},
@@ -149,6 +150,30 @@ TEST_F(CosTest, EveryMutationSetsNeedsSave) {
     cosCopy(list, cos_);  // a direct copy belongs to nothing yet
     cosDictEnum(extra_, [](Atom, CosObj) { return true; });
     EXPECT_FALSE(pdDocFlags(doc_) & DocNeedsSave) << "reads and unattached direct objects";
+}
+
+// Items are objects, not values: an equal integer made apart is another
+// object, and an object the array holds twice goes twice.
+TEST_F(CosTest, RemoveEachTakesOutEveryItemThatIsOneOfTheObjects) {
+    const CosObj shared = cosNewDict(cos_, true);
+    const CosObj kept = cosNewDict(cos_, true);
+    const CosObj list = cosNewArray(cos_, false);
+    cosArrayAppend(list, shared);
+    cosArrayAppend(list, cosNewInteger(cos_, false, 7));
+    cosArrayAppend(list, shared);
+    cosArrayAppend(list, cosNewName(cos_, false, atomFromString("Gone")));
+    cosArrayAppend(list, kept);
+    cosDictPut(extra_, "Mixed", list);
+    const CosObj held = cosDictGet(extra_, "Mixed");
+    const CosObj seven = cosArrayGet(held, 1);
+
+    EXPECT_EQ(cosArrayRemoveEach(held, {shared, cosArrayGet(held, 3), cosNewInteger(cos_, false, 7), CosObj{}}), 3u);
+    ASSERT_EQ(cosArrayLength(cosDictGet(extra_, "Mixed")), 2u);
+    EXPECT_EQ(cosArrayGet(held, 0), seven);
+    EXPECT_EQ(cosArrayGet(held, 1), kept);
+    pdDocClearFlags(doc_, DocNeedsSave);
+    EXPECT_EQ(cosArrayRemoveEach(held, {shared}), 0u);
+    EXPECT_FALSE(pdDocFlags(doc_) & DocNeedsSave) << "nothing removed, nothing changed";
 }
 
 TEST_F(CosTest, EditsSurviveSaveAndReopen) {

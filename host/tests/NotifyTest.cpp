@@ -443,6 +443,55 @@ TEST(Notify, AnnotationChangesTellThePageTheAnnotationAndTheKey) {
     pdDocClose(doc);
 }
 
+// pdPageAddAnnot refuses an annotation that the page's /Annots holds,
+// whether the host put it there or the Cos calls did, and takes one that
+// left it either way; the steps run in order on one page.
+TEST(Notify, AnAnnotationIsRefusedWhileThePageHoldsItHoweverItCameThere) {
+    PDDoc doc = openDoc(markedPdf("notify-members.pdf", {0}));
+    const CosDoc cos = pdDocCosDoc(doc);
+    PDPage page = pdDocAcquirePage(doc, 0);
+    const auto newAnnot = [&] {
+        CosObj dict = cosNewDict(cos, true);
+        cosDictPut(dict, "Type", cosNewName(cos, false, atomFromString("Annot")));
+        cosDictPut(dict, "Subtype", cosNewName(cos, false, atomFromString("Square")));
+        return PDAnnot{dict.impl};
+    };
+    const PDAnnot a = newAnnot(), b = newAnnot(), c = newAnnot();
+    const auto annots = [&] { return cosDictGet(pdPageCosObj(page), "Annots"); };
+    const auto obj = [](PDAnnot annot) { return pdAnnotCosObj(annot); };
+    // Whether adding it is refused; when it is not, it is on the page after.
+    const auto refused = [&](PDAnnot annot) {
+        return raisedCode([&] { pdPageAddAnnot(page, AnnotsEnd, annot); }) == errors::BadParameter;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::pair<PDAnnot, bool>> refusals;  // in order
+    };
+    const std::vector<Step> steps = {
+        {"added", [&] { pdPageAddAnnot(page, AnnotsEnd, a); }, {{a, true}}},
+        {"appended through Cos", [&] { cosArrayAppend(annots(), obj(b)); }, {{b, true}}},
+        {"removed through Cos", [&] { cosArrayRemove(annots(), obj(a)); }, {{a, false}, {a, true}}},
+        {"removed by the host", [&] { pdPageRemoveAnnot(page, 0); }, {{b, false}}},
+        {"replaced through Cos", [&] { cosArrayPut(annots(), 0, obj(c)); }, {{c, true}, {a, false}}},
+        {"removed together", [&] { cosArrayRemoveEach(annots(), {obj(c), obj(b)}); }, {{b, false}, {c, false}}},
+        {"array replaced", [&] {
+             const CosObj other = cosNewArray(cos, false);
+             cosArrayAppend(other, obj(b));
+             cosDictPut(pdPageCosObj(page), "Annots", other);
+         },
+         {{b, true}, {a, false}}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (const auto& [annot, expected] : step.refusals)
+            EXPECT_EQ(refused(annot), expected) << step.name;
+    }
+    EXPECT_EQ(pdPageAnnotCount(page), 2);
+    pdPageRelease(page);
+    pdDocClose(doc);
+}
+
 TEST(Notify, CallsOnAClosedDocumentRaiseAndTellNobody) {
     PDDoc doc = openDoc(markedPdf("notify-closed.pdf", {0, 1}));
     PDDoc source = openDoc(markedPdf("notify-closed-source.pdf", {5}));

@@ -170,6 +170,14 @@ TEST_F(PageViewPainting, InvalidatingPaintsThePageAgainThereOnly) {
              avPageViewDrawNow(view);
          },
          {{150, 20, PagePaper}, {75, 75, 0x00FF00}}},
+        // The page is painted later, but what is drawn meanwhile lands
+        // on it and stays.
+        {"invalidated and drawn over before the window painted", [&] {
+             avPageViewInvalidateRect(view, invalid);
+             avPageViewSetColor(view, AVColor{0, 0, FixedOne});
+             avPageViewDrawRect(view, AVDevRect{60, 60, 65, 65});
+         },
+         {{60, 60, 0x0000FF}, {75, 75, PagePaper}}},
     });
     avAppUnregisterForPageViewDrawing(&drawGreenSquare, nullptr);
 }

@@ -38,7 +38,7 @@ void endWaitCursor() {
 
 } // namespace
 
-BusyProgress::BusyProgress(int steps, const toolkit::String& text) {
+BusyProgress::BusyProgress(int steps, const toolkit::String& text, bool cancellable) {
     beginWaitCursor();
     HeldProgressMonitor& monitor = heldProgressMonitor();
     // The host always has a document progress monitor to give.
@@ -49,6 +49,12 @@ BusyProgress::BusyProgress(int steps, const toolkit::String& text) {
     monitor.duration = steps - 1;
     host::avProgressSetDuration(monitor.duration);
     host::avProgressSetValue(0);
+    if (cancellable)
+        host::avProgressSetCancellable(true);
+}
+
+bool BusyProgress::cancelled() const {
+    return !finished_ && heldProgressMonitor().held && host::avProgressCancelled();
 }
 
 BusyProgress::~BusyProgress() {

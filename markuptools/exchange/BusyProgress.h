@@ -12,6 +12,11 @@
 // A progress left without finish() (an exception out of the loop) is
 // finished by its destructor, so that neither the wait cursor nor the bar
 // stays behind. finish() a second time does nothing.
+//
+// A progress made cancellable is one the person may stop: the host shows
+// it in a window with a Cancel button once it has run for a while
+// (host/AVTools.h, avProgressSetCancellable), and the loop asks cancelled()
+// after each step and stops, its steps done so far kept whole.
 // User-interface thread only: the held monitor is not locked.
 
 #include "toolkit/String.h"
@@ -22,7 +27,7 @@ class BusyProgress {
 public:
     // Shows the wait cursor and begins the monitor with the text (the
     // translated "Processing Data..." when empty) and duration steps - 1.
-    BusyProgress(int steps, const toolkit::String& text);
+    BusyProgress(int steps, const toolkit::String& text, bool cancellable = false);
     ~BusyProgress();
     BusyProgress(const BusyProgress&) = delete;
     BusyProgress& operator=(const BusyProgress&) = delete;
@@ -33,6 +38,9 @@ public:
     void finish();
 
     int count() const { return count_; }
+    // Whether the person pressed Cancel (never for a progress that is not
+    // cancellable).
+    bool cancelled() const;
 
 private:
     int count_ = 0;

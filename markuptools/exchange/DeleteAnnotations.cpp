@@ -19,6 +19,9 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vantorel::markuptools {
 
@@ -65,23 +68,47 @@ std::vector<host::CosObj> annotationDicts(host::CosObj annots) {
     return dicts;
 }
 
-// The popups of the page that belong to the annotation: the one its
-// "Popup" entry names and those whose "Parent" it is.
-std::vector<host::CosObj> ownPopups(host::CosObj annotation, const std::vector<host::CosObj>& dicts) {
-    std::vector<host::CosObj> popups;
-    const host::CosObj named = host::cosDictGet(annotation, "Popup");
-    for (const host::CosObj& dict : dicts) {
-        if (!pdflkit::isCosDict(dict) || dict == annotation || !isPopup(dict))
-            continue;
-        if (dict == named || host::cosDictGet(dict, "Parent") == annotation)
-            popups.push_back(dict);
+// The popups among a page's annotations, by the annotation they belong to:
+// the one its "Popup" entry names, and those whose "Parent" it is. Read once
+// for the whole page, so that a page of thousands of annotations is not read
+// again for each one removed.
+class PagePopups {
+public:
+    explicit PagePopups(const std::vector<host::CosObj>& dicts) : dicts_(dicts) {
+        for (std::size_t i = 0; i < dicts.size(); ++i) {
+            if (!pdflkit::isCosDict(dicts[i]) || !isPopup(dicts[i]))
+                continue;
+            places_.emplace(dicts[i], i);
+            byParent_.emplace(host::cosDictGet(dicts[i], "Parent"), i);
+        }
     }
-    return popups;
-}
 
-void addOnce(std::vector<std::string>& ids, const std::string& id) {
-    if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end())
-        ids.push_back(id);
+    // The annotation's own popups, in page order.
+    std::vector<host::CosObj> of(host::CosObj annotation) const {
+        std::set<std::size_t> own;
+        const auto named = places_.find(host::cosDictGet(annotation, "Popup"));
+        if (named != places_.end())
+            own.insert(named->second);
+        const auto children = byParent_.equal_range(annotation);
+        for (auto child = children.first; child != children.second; ++child)
+            own.insert(child->second);
+        std::vector<host::CosObj> popups;
+        for (const std::size_t place : own)
+            if (dicts_[place] != annotation)
+                popups.push_back(dicts_[place]);
+        return popups;
+    }
+
+private:
+    const std::vector<host::CosObj>& dicts_;
+    std::unordered_map<host::CosObj, std::size_t> places_;
+    std::unordered_multimap<host::CosObj, std::size_t> byParent_;
+};
+
+// Takes the entries out of "Annots" in one step.
+void removeEntries(host::CosObj annots, const std::unordered_set<host::CosObj>& removed) {
+    if (!removed.empty())
+        host::cosArrayRemoveEach(annots, std::vector<host::CosObj>(removed.begin(), removed.end()));
 }
 
 } // namespace
@@ -139,8 +166,7 @@ void DeleteAnnotations::deleteChosenTypes() {
     const PageUnderDeletion underDeletion(page_);
     if (allAnnotations_) {
         deleteMatchingAnnotations(page_, nullptr, std::string(), std::string());
-    } else {
-        deleteMatchingAnnotations(page_, &filter_, "PXRW:RovUder", std::string());
+    } else if (deleteMatchingAnnotations(page_, &filter_, "PXRW:RovUder", std::string())) {
         deleteMatchingAnnotations(page_, &filter_, kTwxKey, std::string());
     }
     libacro::redrawPageView(libacro::activePageView());
@@ -160,34 +186,43 @@ PageUnderDeletion::~PageUnderDeletion() {
         pages.erase(held);
 }
 
-void deleteMatchingAnnotations(host::PDPage page, const PinloreFilter* filter, const std::string& key,
+bool deleteMatchingAnnotations(host::PDPage page, const PinloreFilter* filter, const std::string& key,
                                const std::string& excludedKey) {
     const int count = host::pdPageAnnotCount(page);
-    BusyProgress progress(count, toolkit::String());
+    BusyProgress progress(count, toolkit::String(), true);
     twx::TwxStore* store = plotwise::notification::cachedDocumentStore(host::pdPageDoc(page));
     const host::CosObj annots = host::cosDictGet(host::pdPageCosObj(page), "Annots");
     const std::vector<host::CosObj> dicts = annotationDicts(annots);
-    std::vector<host::CosObj> removed;
-    std::vector<std::string> keptIds;
+    const PagePopups popups(dicts);
+    // Taken out of "Annots" together once the walk ends, however it ends:
+    // one removal at a time would read the array again for each.
+    std::unordered_set<host::CosObj> removed;
+    std::unordered_set<std::string> keptIds;
     bool keptIdsCollected = false;
-    for (int i = count - 1; i >= 0; --i) {
-        const host::CosObj dict = i < static_cast<int>(dicts.size()) ? dicts[i] : host::CosObj();
-        const bool gone = std::find(removed.begin(), removed.end(), dict) != removed.end();
-        if (pdflkit::isCosDict(dict) && !gone && annotationMatches(key, excludedKey, filter, host::pdAnnotFromCosObj(dict))) {
-            for (const host::CosObj& popup : ownPopups(dict, dicts))
-                if (host::cosArrayRemove(annots, popup))
-                    removed.push_back(popup);
-            host::cosArrayRemove(annots, dict);
-            removed.push_back(dict);
-            if (!keptIdsCollected) {
-                collectMarkupIdsOnOtherPages(page, keptIds);
-                keptIdsCollected = true;
+    try {
+        for (int i = count - 1; i >= 0 && !progress.cancelled(); --i) {
+            const host::CosObj dict = i < static_cast<int>(dicts.size()) ? dicts[i] : host::CosObj();
+            if (pdflkit::isCosDict(dict) && !removed.count(dict) &&
+                annotationMatches(key, excludedKey, filter, host::pdAnnotFromCosObj(dict))) {
+                for (const host::CosObj& popup : popups.of(dict))
+                    removed.insert(popup);
+                removed.insert(dict);
+                if (!keptIdsCollected) {
+                    collectMarkupIdsOnOtherPages(page, keptIds);
+                    keptIdsCollected = true;
+                }
+                removeMarkupOfAnnotation(keptIds, store, dict);
             }
-            removeMarkupOfAnnotation(keptIds, store, dict);
+            progress.step();
         }
-        progress.step();
+    } catch (...) {
+        removeEntries(annots, removed);
+        throw;
     }
+    removeEntries(annots, removed);
+    const bool whole = !progress.cancelled();
     progress.finish();
+    return whole;
 }
 
 bool annotationMatches(const std::string& key, const std::string& excludedKey, const PinloreFilter* filter,
@@ -203,17 +238,17 @@ bool annotationMatches(const std::string& key, const std::string& excludedKey, c
     return orvanta::PinloreFiltering::passesFilter(filter, annotation);
 }
 
-void removeMarkupOfAnnotation(const std::vector<std::string>& keptIds, twx::TwxStore* store,
+void removeMarkupOfAnnotation(const std::unordered_set<std::string>& keptIds, twx::TwxStore* store,
                               host::CosObj annotation) {
     if (!store)
         return;
     const std::string id = deleteMarkupIdOf(annotation);
-    if (id.empty() || std::find(keptIds.begin(), keptIds.end(), id) != keptIds.end())
+    if (id.empty() || keptIds.count(id))
         return;
     store->removeTwixie(twx::TwxUuid::fromText(toolkit::String(id)));
 }
 
-void collectMarkupIdsOnOtherPages(host::PDPage page, std::vector<std::string>& ids) {
+void collectMarkupIdsOnOtherPages(host::PDPage page, std::unordered_set<std::string>& ids) {
     const host::PDDoc document = host::pdPageDoc(page);
     const int self = host::pdPageNumber(page);
     const int pages = host::pdDocPageCount(document);
@@ -221,8 +256,11 @@ void collectMarkupIdsOnOtherPages(host::PDPage page, std::vector<std::string>& i
         if (number == self)
             continue;
         const host::PDPage other = host::pdDocAcquirePage(document, number);
-        for (int i = 0; i < host::pdPageAnnotCount(other); ++i)
-            addOnce(ids, deleteMarkupIdOf(host::pdAnnotCosObj(host::pdPageAnnot(other, i))));
+        for (int i = 0; i < host::pdPageAnnotCount(other); ++i) {
+            const std::string id = deleteMarkupIdOf(host::pdAnnotCosObj(host::pdPageAnnot(other, i)));
+            if (!id.empty())
+                ids.insert(id);
+        }
         host::pdPageRelease(other);
     }
 }

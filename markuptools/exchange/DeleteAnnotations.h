@@ -10,6 +10,10 @@
 // entry names, and any popup whose "Parent" it is); another annotation's
 // popup always stays.
 //
+// The removal shows its progress, and the person may stop it there: what
+// was removed by then stays removed, each annotation with its popups and
+// markup, and the rest stays on the page.
+//
 // While a page loses its annotations it is "under deletion": the shell's
 // annotation-removal handler leaves such a page alone (pageInDeleteCommand),
 // since the command decides itself which markups leave the store.
@@ -27,6 +31,7 @@
 #include "markuptools/filter/PinloreFilter.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vantorel::twx {
@@ -89,8 +94,10 @@ private:
 // own popups, from the page's "Annots" (directly, without the host's removal
 // notice) and the markups they name from the document's store (when the
 // document is cached) unless another page shows them. Shows the busy
-// progress, one step per annotation.
-void deleteMatchingAnnotations(host::PDPage page, const orvanta::PinloreFiltering::PinloreFilter* filter,
+// progress, one step per annotation, which the person may stop: the
+// annotations looked at by then are removed with their popups and markups,
+// the others stay. False when stopped so.
+bool deleteMatchingAnnotations(host::PDPage page, const orvanta::PinloreFiltering::PinloreFilter* filter,
                                const std::string& key, const std::string& excludedKey);
 // An empty key matches every annotation; otherwise the annotation's
 // dictionary or its "PXRW:Info" record must hold the key. An annotation
@@ -101,10 +108,10 @@ bool annotationMatches(const std::string& key, const std::string& excludedKey,
 // Removes every markup of the id the annotation's "PXRW:Info"/"TWX" names
 // from all collections of the store, unless keptIds holds it. Nothing
 // without a store or an id.
-void removeMarkupOfAnnotation(const std::vector<std::string>& keptIds, twx::TwxStore* store,
+void removeMarkupOfAnnotation(const std::unordered_set<std::string>& keptIds, twx::TwxStore* store,
                               host::CosObj annotation);
-// Adds to ids (once each) the markup ids of the annotations on every other
-// page of the page's document.
-void collectMarkupIdsOnOtherPages(host::PDPage page, std::vector<std::string>& ids);
+// Adds to ids the markup ids of the annotations on every other page of the
+// page's document.
+void collectMarkupIdsOnOtherPages(host::PDPage page, std::unordered_set<std::string>& ids);
 
 } // namespace vantorel::markuptools

@@ -323,6 +323,8 @@ void ImportAnnotations::importOne(const String& path, const std::string& key, ho
             return;
         }
         mergeImportedStore(path, page, *store_);
+        if (stopped_)
+            stop = true;
     } catch (const twx::TwxException& e) {
         char text[2048];
         std::snprintf(text, sizeof text, importTranslated("ERROR: %s\nThe application is unable to import the file.").c_str(),

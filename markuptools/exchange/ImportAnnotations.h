@@ -95,7 +95,10 @@ public:
     // Merges one imported store into page (the options dialog, the limit,
     // the conflict rule, the annotations, the forms). Reports nothing
     // itself beyond its questions; exceptions reach runImport. Virtual so
-    // that runImport can be exercised apart from the merge.
+    // that runImport can be exercised apart from the merge. When the person
+    // stops the writing of the markups in the progress window, the markups
+    // written stay, the forms are not filed, and runImport imports no
+    // further file.
     virtual void mergeImportedStore(const toolkit::String& path, host::PDPage page, twx::TwxStore& imported);
 
     // Recomputes the total and included counts of the imported store over
@@ -146,6 +149,8 @@ private:
     toolkit::String fileName_;
     int total_ = 0;
     int included_ = 0;
+    // The person stopped a merge's writing: the files after it are left.
+    bool stopped_ = false;
     int mapframe_ = 0;
     int exclusion_ = kExcludeOutsideNeatline;
 };

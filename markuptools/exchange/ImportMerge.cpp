@@ -7,12 +7,14 @@
 #include "libacro/ViewNavigation.h"
 #include "libacro/WindowHelpers.h"
 #include "markuptools/editor/FormsLibrary.h"
+#include "markuptools/exchange/BusyProgress.h"
 #include "markuptools/exchange/ImportAnnotations.h"
 #include "markuptools/exchange/ImportAnnotationsDlg.h"
 #include "markuptools/filter/PinloreFilter.h"
 #include "pdfgeo/PdflGeoDoc.h"
 #include "pdfgeo/PdflGeoPage.h"
 #include "pdfgeo/PdflTwxConverter.h"
+#include "pdfgeo/ShownMarkups.h"
 #include "plugin/notification/PluginNotifications.h"
 #include "toolkit/Translate.h"
 #include "toolkit/files/Path.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace vantorel::markuptools {
 
@@ -60,10 +63,21 @@ void addMergeUser(std::vector<String>& users, const String& name) {
 // store. So an overwritten markup (keepShown) is written beside the
 // annotations that show it, which stay on the page.
 bool writeMergedMarkup(const MarkupMergeTarget& target, twx::TwxStore& imported, twx::Twixie& markup,
-                       bool keepShown) {
+                       bool keepShown, acrokit::ShownMarkups& shown) {
     if (keepShown)
-        return acrokit::PdflTwxConverter::exportBesideShown(target.geoDoc, &imported, target.mapframe, markup);
-    return acrokit::PdflTwxConverter::exportToPage(target.geoDoc, &imported, target.mapframe, markup);
+        return acrokit::PdflTwxConverter::exportBesideShown(target.geoDoc, &imported, target.mapframe, markup, &shown);
+    return acrokit::PdflTwxConverter::exportToPage(target.geoDoc, &imported, target.mapframe, markup, &shown);
+}
+
+// What the map frame's page shows, read once for all the markups written:
+// nothing without a host document, where nothing is written either.
+acrokit::ShownMarkups shownOnMapframePage(const MarkupMergeTarget& target) {
+    const host::PDDoc document = target.geoDoc.hostDocument();
+    if (!document)
+        return acrokit::ShownMarkups();
+    acrokit::PdPageHolder page;
+    page.acquire(document, int(target.mapframe.pageNumber()));
+    return acrokit::ShownMarkups(page.page());
 }
 
 // The map frame at index on the front page; the NULL map frame without a
@@ -132,9 +146,16 @@ void ImportAnnotations::mergeImportedStore(const String& path, host::PDPage page
         MarkupMergeTarget target{*geoDoc, *store, mapframe,
                                  orvanta::PinloreFiltering::PinloreFilterFactory::instance().controllerFor(document),
                                  manager.identifier().text(0)};
-        if (mergeIncomingMarkups(incoming, imported, target).cancelled)
+        const MarkupMergeResult merged = mergeIncomingMarkups(incoming, imported, target);
+        if (merged.cancelled)
             return;
         redrawDocumentView(document);
+        // Stopped: what was written stays as it is, and neither the forms
+        // nor the files after this one are imported.
+        if (merged.stopped) {
+            stopped_ = true;
+            return;
+        }
     }
     fileImportedForms(path, forms ? *forms : toolkit::StringVec(), imported, store, qmzkit::QmzClient::instance(),
                       webkit::Client::instance());
@@ -195,7 +216,16 @@ MarkupMergeResult mergeIncomingMarkups(const std::vector<twx::Twixie*>& incoming
         users = target.filter->getSettings().users;
     const bool collectUsers = !users.empty();
     twx::TwixieCollection* collection = nullptr;
+    std::optional<acrokit::ShownMarkups> shown;
+    BusyProgress progress(int(incoming.size()), String(toolkit::translate("Importing Pinlores...")), true);
     for (twx::Twixie* markup : incoming) {
+        // Between two markups, each written whole: the store's copy and its
+        // annotation.
+        if (progress.cancelled()) {
+            result.stopped = true;
+            break;
+        }
+        progress.step();
         twx::Twixie* held = target.store.provider().findTwixie(markup->getId());
         twx::Twixie* written = markup;
         const bool overwrites = held != nullptr;
@@ -217,7 +247,11 @@ MarkupMergeResult mergeIncomingMarkups(const std::vector<twx::Twixie*>& incoming
             written = collection->addCopy(*markup, twx::resolveFormNameConflict);
             ++result.added;
         }
-        if (written && writeMergedMarkup(target, imported, *written, overwrites))
+        if (!written)
+            continue;
+        if (!shown)
+            shown.emplace(shownOnMapframePage(target));
+        if (writeMergedMarkup(target, imported, *written, overwrites, *shown))
             ++result.written;
     }
     if (collectUsers) {

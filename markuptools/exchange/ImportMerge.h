@@ -74,7 +74,11 @@ struct MarkupMergeTarget {
 
 // What mergeIncomingMarkups did.
 struct MarkupMergeResult {
+    // The conflict question was answered Cancel: nothing was written.
     bool cancelled = false;
+    // The person stopped the writing in the progress window: the markups
+    // before the stop were written whole, the rest not at all.
+    bool stopped = false;
     int added = 0;
     int overwritten = 0;
     int skipped = 0;
@@ -87,7 +91,9 @@ struct MarkupMergeResult {
 // missing) and their authors and last revisers join the filter's user list
 // when that list is not empty (an empty list filters no author; adding to
 // it would hide every other author's markups). An empty author joins too,
-// so that markups without one stay shown.
+// so that markups without one stay shown. The writes show their progress
+// (BusyProgress), which the person may stop between two markups; the users
+// of the markups written by then join the list all the same.
 MarkupMergeResult mergeIncomingMarkups(const std::vector<twx::Twixie*>& incoming, twx::TwxStore& imported,
                                        const MarkupMergeTarget& target);
 
