@@ -101,6 +101,11 @@ public:
     // The active view; raises CommandFailure when no document is open.
     host::AVDoc activeView() const;
 
+    // Closes the view as a person's close does (host::viewerCloseView),
+    // the question about unsaved changes put to the viewer's box even
+    // while the script runs; answers whether it closed.
+    bool closeAsking(host::AVDoc view);
+
 private:
     Options options_;
     Transcript& transcript_;
@@ -114,6 +119,8 @@ private:
     OutputFolder out_;
     ScriptReader reader_;
     bool windowsOn_ = false;
+    // While `close ask` runs: the script wants the question asked.
+    bool scriptAsksOnClose_ = false;
     std::unique_ptr<WindowCommands> windows_;
     TranscriptLineBuffer loaderBuffer_;
     std::ostream loaderLog_;
