@@ -3,9 +3,11 @@
 // end), the script reader, the host application started with the session's
 // configuration, the host's activity and the plug-ins' desktop opens
 // (platform/ShellOpen.h) printed into the transcript, the script's answers
-// to file dialogs (FileChoices), the
-// plug-ins loaded and, at the end, the documents closed and the plug-ins
-// unloaded, and the window commands.
+// to file dialogs (FileChoices), the question about unsaved changes before
+// a close (host/ViewerCommands.h) put to the person only while they have
+// the session or a script's `close ask` runs, the
+// plug-ins loaded and, at the end, the documents closed (without that
+// question) and the plug-ins unloaded, and the window commands.
 //
 // Failure: the constructor raises UsageError when the output folder cannot
 // be made or the host refuses the configuration. Plug-ins that fail to load
