@@ -370,6 +370,17 @@ void windowMoved(void* window, const AVDevRect& frame) {
     }
 }
 
+void renewViewWindow(AVDoc view) {
+    DocViewRecord& record = docViewRecord(view);
+    if (!views().module)
+        return;
+    destroyNativeWindow(record.window);
+    createNativeWindow(record.window, view);
+    const AVPageView pageView = pageViewHandle(record);
+    avPageViewInvalidateAll(pageView);
+    avPageViewDrawNow(pageView);
+}
+
 void windowResized(void* window, const AVDevRect& frame) {
     if (WindowRecord* w = windowOfNative(window))
         if (width(frame) >= 1 && height(frame) >= 1)

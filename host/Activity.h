@@ -44,6 +44,12 @@
 //                                    whenever its answer changes
 //   alert <message>                  an alert box (avAlert), its message as
 //                                    activityText gives it
+//   save question <file> answered Save | ... answered Don't Save |
+//   ... answered Cancel              the question before a document with
+//                                    unsaved changes closes, answered
+//                                    (host/ViewerCommands.h), the file's
+//                                    name as activityText gives it
+//   save failed <file>               the save that answer asked for failed
 //   forms script <script> | forms script none
 //                                    "Forms" selector 1; line breaks become
 //                                    spaces, a longer script is cut at

@@ -105,6 +105,7 @@ void gtkTellFileFailure(const std::string& message) {
         return;
     GtkWidget* box = gtk_message_dialog_new(frontToplevel(), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
                                             "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), kFileFailureTitle);
     avAppBeginModal(box);
     gtk_dialog_run(GTK_DIALOG(box));
     avAppEndModal();

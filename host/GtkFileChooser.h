@@ -17,8 +17,10 @@ namespace host {
 // The path chosen (UTF-8), or nullopt when the person cancelled or windows
 // are not available.
 std::optional<std::string> gtkChooseFile(const FileRequest& request);
-// An error box, modal over the front view's window, telling the person why
-// the file they chose could not be opened or saved; nothing without windows.
+// An error box "File Error", modal over the front view's window, telling
+// the person why the file they chose could not be opened or saved; nothing
+// without windows.
+inline constexpr const char* kFileFailureTitle = "File Error";
 void gtkTellFileFailure(const std::string& message);
 
 } // namespace host

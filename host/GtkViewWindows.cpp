@@ -6,6 +6,7 @@
 #include "host/AVToolsImpl.h"
 #include "host/Error.h"
 #include "host/GtkBars.h"
+#include "host/GtkCloseQuestion.h"
 #include "host/GtkFileChooser.h"
 #include "host/GtkProgressWindow.h"
 #include "host/GtkWindows.h"
@@ -36,6 +37,9 @@ struct ModuleWindow {
 struct ModuleState {
     bool installed = false;
     bool appWindowClosed = false;
+    // The application window's close waits to end the session (once the
+    // person answered for the unsaved documents).
+    bool endRequested = false;
     // Views whose windows someone other than the host closed, waiting to be
     // closed by runUntil (never from inside the window system's signal).
     std::vector<AVDoc> viewsToClose;
@@ -108,7 +112,10 @@ WindowCallbacks callbacksFor(AVDoc view) {
             windowResized(widget, rect);
     };
     if (!view) {
-        callbacks.closed = [](HostWindow) { moduleState().appWindowClosed = true; };
+        callbacks.closed = [](HostWindow) {
+            moduleState().appWindowClosed = true;
+            moduleState().endRequested = true;
+        };
         return callbacks;
     }
     callbacks.closed = [view](HostWindow) { moduleState().viewsToClose.push_back(view); };
@@ -247,6 +254,7 @@ bool installGtkViewWindows() {
     gtkBarsStart();
     viewerSetDefaultFileChooser(&gtkChooseFile);
     viewerSetDefaultFailureTeller(&gtkTellFileFailure);
+    viewerSetDefaultCloseAsker(&gtkAskAboutChanges);
     installViewWindowModule(&module);
     detail::setCursorShownProc(&showCursorOnPageViews);
     detail::setProgressShownProc(&gtkProgressWindowFollow);
@@ -267,6 +275,7 @@ void uninstallGtkViewWindows() {
     }
     viewerSetDefaultFileChooser({});
     viewerSetDefaultFailureTeller({});
+    viewerSetDefaultCloseAsker({});
     gtkBarsStop();
     s.installed = false;
 }
@@ -295,8 +304,26 @@ void gtkViewWindowsHoldPaints(bool hold) {
 
 namespace {
 
+// The module's window of the view (or, for null, the application window).
+const ModuleWindow* moduleWindowOf(AVDoc view) {
+    for (const auto& [widget, entry] : moduleState().windows)
+        if (entry.view == view)
+            return &entry;
+    return nullptr;
+}
+
+// The person kept the view open when its window was closed: a window that
+// still shows hears of its next close; one that is gone is made anew.
+void keepViewWindow(AVDoc view) {
+    const ModuleWindow* entry = moduleWindowOf(view);
+    if (!entry || !windowKeepAfterClose(entry->window))
+        renewViewWindow(view);
+}
+
 // Closes the views whose windows were closed by someone else, as a viewer
-// closes a document whose window is closed; true when one was open.
+// closes a document whose window is closed: asking first about unsaved
+// changes (viewerCloseView); a view the person keeps keeps its window.
+// True when one was closed.
 bool closeViewsClosedByOthers() {
     if (moduleState().viewsToClose.empty())
         return false;
@@ -312,10 +339,27 @@ bool closeViewsClosedByOthers() {
         moduleState().viewsToClose.erase(moduleState().viewsToClose.begin());
         if (!avDocIsOpen(view))
             continue;
-        avDocClose(view);
-        closed = true;
+        if (viewerCloseView(view))
+            closed = true;
+        else if (avDocIsOpen(view))
+            keepViewWindow(view);
     }
     return closed;
+}
+
+// The application window was closed: the session ends once the person
+// answered for every document with unsaved changes. When they kept one
+// open, the session goes on, and an application window that still shows
+// hears of its next close.
+bool sessionMayEnd() {
+    ModuleState& s = moduleState();
+    s.endRequested = false;
+    if (viewerCloseUnsavedViews())
+        return true;
+    const ModuleWindow* app = moduleWindowOf(AVDoc{});
+    if (app && windowKeepAfterClose(app->window))
+        s.appWindowClosed = false;
+    return false;
 }
 
 } // namespace
@@ -336,7 +380,7 @@ SessionEnd gtkViewWindowsRunUntilClosed() {
             end = closedByOthers ? SessionEnd::LastViewClosed : SessionEnd::NoDocumentLeft;
             break;
         }
-        if (!s.installed || s.appWindowClosed)
+        if (!s.installed || (s.endRequested && sessionMayEnd()))
             break;
         g_main_context_iteration(nullptr, TRUE);
     }

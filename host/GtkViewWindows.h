@@ -83,7 +83,9 @@ void gtkViewWindowsSetInputListener(InputListener listener);
 void gtkViewWindowsHoldPaints(bool hold);
 
 // Whether someone other than the host closed the application window since
-// the module was installed (host/GtkWindows.h, WindowCallbacks::closed).
+// the module was installed (host/GtkWindows.h, WindowCallbacks::closed);
+// false again once the person kept the session going with that window
+// still shown.
 bool gtkViewWindowsAppWindowClosed();
 // How gtkViewWindowsRunUntilClosed ended.
 // LastViewClosed: the last view's window was closed from outside;
@@ -93,9 +95,16 @@ enum class SessionEnd { NoWindows, AppWindowClosed, LastViewClosed, NoDocumentLe
 // Runs the default GLib loop, blocking, while a person uses the windows:
 // until someone other than the host closes the application window, or no
 // view is open any more (the last one's window closed from outside, or the
-// last view closed by File > Close or a plug-in). A view whose window is closed
-// that way is closed (avDocClose, with its notifications) between two
-// iterations of the loop. Before it returns the display's pending events
+// last view closed by File > Close or a plug-in). A view whose window is
+// closed that way is closed as the person's close does (viewerCloseView,
+// host/ViewerCommands.h: asking first about unsaved changes, then
+// avDocClose with its notifications) between two iterations of the loop;
+// when the person keeps it open, its window stays, or one is made anew for
+// it when the other program destroyed or hid the old one. When the
+// application window is closed, the views with unsaved changes are closed
+// the same way (viewerCloseUnsavedViews) before the session ends; when the
+// person keeps one open, the session goes on (and an application window
+// that still shows hears of its next close). Before it returns the display's pending events
 // are taken in (windowsServeEvents), so that a window destroyed by another
 // program is known to be gone. The application window and the views left
 // open stay for the caller to close. Answers NoWindows at once, running

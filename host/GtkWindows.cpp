@@ -676,4 +676,15 @@ void windowSetCallbacks(HostWindow window, WindowCallbacks callbacks) {
     recordOf(window).callbacks = std::move(callbacks);
 }
 
+bool windowKeepAfterClose(HostWindow window) {
+    WindowRecord& record = recordOf(window);
+    if (windowsAvailable()) {
+        GdkWindow* native = liveGdkWindowOf(record.toplevel);
+        if (!native || !gdk_window_is_visible(native))
+            return false;
+    }
+    record.closedByOthers = false;
+    return true;
+}
+
 } // namespace host

@@ -167,6 +167,14 @@ struct WindowCallbacks {
 // Replaces the window's callbacks; empty members report nothing.
 void windowSetCallbacks(HostWindow window, WindowCallbacks callbacks);
 
+// The owner keeps the window after a close from outside (the person chose
+// to keep the document open). Answers whether the window still shows: a
+// delete request leaves it as it was, and it then reports its next close
+// again; false once its native window was destroyed or, without a window
+// manager, unmapped, so that the owner makes a new one. Without windows
+// the record stays and answers true.
+bool windowKeepAfterClose(HostWindow window);
+
 // Whether the widget (a GtkWidget*) is the toplevel of one of the host's
 // windows, as opposed to a window a plug-in made. False for null.
 bool windowIsHostToplevel(const void* widget);

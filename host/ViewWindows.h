@@ -73,5 +73,11 @@ void installViewWindowModule(const ViewWindowModule* module);
 // frame (screen pixels). A window the views code does not know is ignored.
 void windowMoved(void* window, const AVDevRect& frame);
 void windowResized(void* window, const AVDevRect& frame);
+// From the module: the view's native window is gone (another program
+// destroyed or hid it) while the view stays open. The module's window is
+// destroyed and a new one made at the view's frame, its page view drawn
+// afresh (avPageViewDrawNow, the drawing procedures' marks included).
+// Raises as avDocGetWindow does; nothing happens without a module.
+void renewViewWindow(AVDoc view);
 
 } // namespace host

@@ -4,7 +4,9 @@
 #include "host/AVMenu.h"
 #include "host/AVPageView.h"
 #include "host/AVTools.h"
+#include "host/Activity.h"
 #include "host/Atom.h"
+#include "host/DocImpl.h"
 #include "host/Driver.h"
 #include "host/Error.h"
 #include "host/Fixed.h"
@@ -25,6 +27,8 @@ constexpr double SmallestZoom = 1.0 / 16.0;
 struct Choosers {
     FileChooser program;
     FileChooser fallback;
+    CloseAsker programAsker;
+    CloseAsker fallbackAsker;
     FailureTeller teller;
     // Whether the last path chosen came from the default chooser, a person's.
     bool lastFromPerson = false;
@@ -129,7 +133,7 @@ const ViewerCommand saveCommand{"Save", "&Save", "document-save-symbolic", "Save
 const ViewerCommand saveAsCommand{"SaveAs", "Save &As...", "document-save-as-symbolic",
                                   "Save the document as another file", &saveAs, &hasFrontView};
 const ViewerCommand closeCommand{"Close", "&Close", "window-close-symbolic", "Close the document",
-                                 [] { driver::close(frontView()); }, &hasFrontView};
+                                 [] { viewerCloseView(frontView()); }, &hasFrontView};
 const ViewerCommand prevPageCommand{"PrevPage", "&Previous Page", "go-up-symbolic", "Previous page",
                                     [] { showFrontPage(frontPage() - 1); },
                                     [] { return hasFrontView() && frontPage() > 0; }};
@@ -161,6 +165,46 @@ const ViewerCommand& commandOf(void* clientData) { return *static_cast<const Vie
 void runItem(void* clientData) { commandOf(clientData).execute(); }
 bool itemEnabled(void* clientData) { return commandOf(clientData).enabled(); }
 
+// Whether closing the view would drop unsaved changes: its document has
+// them and no other open view shows it.
+bool closingLosesChanges(AVDoc view) {
+    const PDDoc doc = avDocGetPDDoc(view);
+    if (!(pdDocFlags(doc) & DocNeedsSave))
+        return false;
+    for (const AVDoc other : avAppGetDocs())
+        if (other != view && avDocGetPDDoc(other) == doc)
+            return false;
+    return true;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Asks the program's asker, else the default one; nullopt without either.
+std::optional<CloseAnswer> askAboutChanges(const CloseQuestion& question) {
+    // Copied: an asker may run a loop in which another is installed.
+    const CloseAsker program = choosers().programAsker;
+    return program ? program(question) : viewerAskDefaultCloseAsker(question);
+}
+
+// Saves the view's document to its own file, as File > Save does; false,
+// after the failure teller told the person why, when that failed.
+bool saveBeforeClosing(AVDoc view, const std::string& name) {
+    try {
+        driver::save(view);
+        return true;
+    } catch (const Error& e) {
+        const FailureTeller teller = choosers().teller;
+        if (!teller)
+            throw;
+        activityReport("save failed " + activityText(name));
+        teller("The file " + name + " could not be saved, so it stays open.\n" + e.what());
+        return false;
+    }
+}
+
 void attach(AVMenuItem item, const ViewerCommand& command) {
     void* data = const_cast<ViewerCommand*>(&command);
     avMenuItemSetExecuteProc(item, &runItem, data);
@@ -188,6 +232,54 @@ std::optional<std::string> viewerAskDefaultFileChooser(const FileRequest& reques
 }
 
 void viewerSetDefaultFailureTeller(FailureTeller teller) { choosers().teller = std::move(teller); }
+
+void viewerSetCloseAsker(CloseAsker asker) { choosers().programAsker = std::move(asker); }
+
+void viewerSetDefaultCloseAsker(CloseAsker asker) { choosers().fallbackAsker = std::move(asker); }
+
+std::optional<CloseAnswer> viewerAskDefaultCloseAsker(const CloseQuestion& question) {
+    const CloseAsker asker = choosers().fallbackAsker;
+    return asker ? asker(question) : std::nullopt;
+}
+
+std::string closeQuestionText(const std::string& fileName) {
+    return "Do you want to save the changes to " + fileName + " before closing?";
+}
+
+const char* closeAnswerName(CloseAnswer answer) {
+    switch (answer) {
+    case CloseAnswer::Save: return "Save";
+    case CloseAnswer::DontSave: return "Don't Save";
+    case CloseAnswer::Cancel: break;
+    }
+    return "Cancel";
+}
+
+bool viewerCloseView(AVDoc view) {
+    if (!view)
+        raiseError(errors::BadParameter, "(document view)");
+    if (closingLosesChanges(view)) {
+        const std::string name = fileNameOf(docImpl(avDocGetPDDoc(view)).path);
+        const std::optional<CloseAnswer> answer = askAboutChanges(CloseQuestion{view, name, closeQuestionText(name)});
+        if (answer)
+            activityReport("save question " + activityText(name) + " answered " + closeAnswerName(*answer));
+        // The asker's loop may have closed the view meanwhile.
+        if (!avDocIsOpen(view))
+            return true;
+        if (answer == CloseAnswer::Cancel || (answer == CloseAnswer::Save && !saveBeforeClosing(view, name)))
+            return false;
+    }
+    driver::close(view);
+    return true;
+}
+
+bool viewerCloseUnsavedViews() {
+    for (const AVDoc view : avAppGetDocs()) {
+        if (avDocIsOpen(view) && closingLosesChanges(view) && !viewerCloseView(view))
+            return false;
+    }
+    return true;
+}
 
 const std::vector<ViewerCommand>& viewerToolBarCommands() {
     static const std::vector<ViewerCommand> commands{

@@ -19,7 +19,13 @@
 // module's file dialog), else none, and the request counts as cancelled.
 // Errors of the driver (a file that cannot be read) propagate to the caller,
 // but for a file a person chose, which the failure teller tells them of.
+//
+// A person's close (File > Close, and the window module's close box and
+// end of session) asks first whether to keep unsaved changes; see
+// viewerCloseView below.
 // User-interface thread only; nothing is locked.
+
+#include "host/AVDoc.h"
 
 #include <functional>
 #include <optional>
@@ -52,6 +58,54 @@ std::optional<std::string> viewerAskDefaultFileChooser(const FileRequest& reques
 // answered, the error propagates to the caller instead.
 using FailureTeller = std::function<void(const std::string& message)>;
 void viewerSetDefaultFailureTeller(FailureTeller teller);
+
+// ---- Unsaved changes when a person closes -----------------------------------
+// What the person answers when a document with unsaved changes is to close:
+// save it first, close it without saving, or keep it open.
+enum class CloseAnswer { Save, DontSave, Cancel };
+// The question about one view: its file's name (as its window's title
+// starts) and the question's text.
+struct CloseQuestion {
+    AVDoc view;
+    std::string fileName;
+    std::string text;
+};
+// Answers the question (Cancel when the person dismissed it), or nullopt
+// when nobody is to be asked: the view then closes as driver::close closes
+// it, as a program's own close does.
+using CloseAsker = std::function<std::optional<CloseAnswer>(const CloseQuestion&)>;
+// The program's asker (an empty one removes it); the one asked when the
+// program installed none, the window module's dialog (an empty one removes
+// it); asks the default one only, nullopt without it.
+void viewerSetCloseAsker(CloseAsker asker);
+void viewerSetDefaultCloseAsker(CloseAsker asker);
+std::optional<CloseAnswer> viewerAskDefaultCloseAsker(const CloseQuestion& question);
+// The question's text for a file's name.
+std::string closeQuestionText(const std::string& fileName);
+// The name of an answer as the transcript prints it: "Save", "Don't Save",
+// "Cancel".
+const char* closeAnswerName(CloseAnswer answer);
+
+// Closes the view as a person's close does. When its document has unsaved
+// changes (DocNeedsSave) and no other open view shows it, the program's
+// asker, else the default one, is asked first (when neither is installed,
+// or the asker asked nobody, the view closes as driver::close does), and
+// the answer is reported ("save question FILE answered ANSWER",
+// host/Activity.h):
+// - Save: the document is saved to its own file as File > Save does (a
+//   temporary file renamed over it), then the view closes; when the save
+//   fails, the failure teller tells the person why and the view stays open
+//   (without a teller the error propagates, the view open);
+// - Don't Save: the view closes, the file left as it is;
+// - Cancel: the view stays open.
+// Answers whether the view closed. Raises as driver::close does.
+bool viewerCloseView(AVDoc view);
+// Before the session ends: every open view whose document has unsaved
+// changes is closed as viewerCloseView closes it, in the order they were
+// opened; the others stay for the caller. Answers false as soon as one
+// stays open (cancelled, or its save failed): the session is to go on, and
+// the views not asked yet stay open too.
+bool viewerCloseUnsavedViews();
 
 // One command: its name (the menu item's or tool button's), its title with
 // its "&" mnemonic, a theme icon name, the tip, its procedures, and whether

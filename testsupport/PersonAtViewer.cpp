@@ -260,11 +260,28 @@ ScreenPicture PersonAtViewer::viewPictureWhen(const std::function<bool(const Scr
     return captureScreenWhen(view_[0], view_[1], view_[2], view_[3], condition, milliseconds);
 }
 
-int PersonAtViewer::close() {
+bool PersonAtViewer::closeApplicationWindow() {
     const CommandResult app = runCommand("xdotool search --all --onlyvisible --pid " +
                                          std::to_string(program_.pid()) + " --name '^$' 2>&1");
-    if (!app.ok() || !xdotool("windowclose " + app.output.substr(0, app.output.find('\n'))))
+    if (!app.ok()) {
+        problem_ = "no application window: " + app.output;
+        return false;
+    }
+    return xdotool("windowclose " + app.output.substr(0, app.output.find('\n')));
+}
+
+int PersonAtViewer::close(const std::string& unsavedAnswer) {
+    if (!closeApplicationWindow())
         return -1;
+    // Each question shows as a window of its own, reported afresh after the
+    // one before was answered; the output ends when the viewer does.
+    const std::string question = "shown window \"Save Changes\" at ";
+    while (!unsavedAnswer.empty() && program_.readUntil(question, reported_)) {
+        reported_ = program_.output().find(question, reported_) + question.size();
+        if (!clickControl("Save Changes", "button \"" + unsavedAnswer + "\"") ||
+            !waitForReport(" answered " + unsavedAnswer + "\n"))
+            return -1;
+    }
     return program_.finish();
 }
 

@@ -83,6 +83,9 @@ public:
     bool waitForWindow(const std::string& title);
     // Waits until the viewer reports the window of that title closed.
     bool waitForWindowClosed(const std::string& title);
+    // Waits until the viewer prints the text, such as a line the host
+    // reports (after what was awaited before).
+    bool waitForOutput(const std::string& text) { return waitForReport(text); }
     // Waits until the viewer reports the control in that state, its line
     // as `show windows` lists it from its start, such as
     // `check "Pinlores" off` (after what was awaited before).
@@ -118,8 +121,16 @@ public:
                                   int milliseconds = 10000) const;
 
     // Closes the application window and answers the viewer's exit status
-    // (-1 when it did not end in time).
-    int close();
+    // (-1 when it did not end in time). With an answer, the viewer first
+    // asks about each document with unsaved changes ("Save Changes"), and
+    // the person clicks that button ("Save", "Don't Save") in each box.
+    int close(const std::string& unsavedAnswer = std::string());
+    // Closes the application window as a person ending the session does,
+    // without waiting for the viewer to end.
+    bool closeApplicationWindow();
+    // Waits for the viewer to end: its exit status, -1 when it did not end
+    // in time.
+    int finish() { return program_.finish(); }
 
     // Waits until the viewer's output holds the text after what was awaited
     // before (a line the viewer prints of its own, such as "shell open: ").

@@ -565,10 +565,23 @@ void saveAsCommand(CommandCall& call) {
     call.print("saved as " + fileName(call.args()[0]));
 }
 
+// `close` closes the view as it is; `close ask` as a person's close does,
+// asking first about unsaved changes in the viewer's box, which the
+// script's next commands answer.
 void closeCommand(CommandCall& call) {
+    const bool ask = !call.args().empty();
+    if (ask && call.args()[0] != "ask")
+        throw CommandFailure("unknown word " + call.args()[0]);
+    if (ask && !call.session.windowsOn())
+        throw CommandFailure("close ask needs windows: no display, or --no-windows");
     const host::AVDoc view = call.session.activeView();
     const int number = viewNumber(view);
-    host::driver::close(view);
+    if (!ask) {
+        host::driver::close(view);
+    } else if (!call.session.closeAsking(view)) {
+        call.print("kept view " + std::to_string(number));
+        return;
+    }
     call.print("closed view " + std::to_string(number));
 }
 
@@ -848,7 +861,9 @@ CommandTable::CommandTable()
                          "not emptied); fail when none does after MS real milliseconds"}},
           {"save", {&saveCommand, 0, 0, "", "save the active view's document"}},
           {"save-as", {&saveAsCommand, 1, 1, "FILE", "save the active view's document as FILE"}},
-          {"close", {&closeCommand, 0, 0, "", "close the active view"}},
+          {"close", {&closeCommand, 0, 1, "[ask]",
+                     "close the active view; with ask, first ask about unsaved changes as File > Close does "
+                     "(display)"}},
           {"insert-pages", {&insertPagesCommand, 4, 4, "AFTER FILE FIRST LAST",
                             "insert pages FIRST to LAST of FILE after page AFTER (0: before the first)"}},
           {"delete-pages", {&deletePagesCommand, 2, 2, "FIRST LAST", "delete pages FIRST to LAST"}},

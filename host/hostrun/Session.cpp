@@ -7,12 +7,14 @@
 #include "host/Driver.h"
 #include "host/Error.h"
 #include "host/GtkWindows.h"
+#include "host/ViewerCommands.h"
 #include "host/hostrun/Commands.h"
 #include "host/hostrun/StagedLayout.h"
 
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -110,10 +112,19 @@ Session::Session(Options options, Transcript& transcript)
     // Popups the script did not answer are the person's while they have the
     // session; before that they answer none.
     host::driver::setPopupPersonCheck([this] { return personHasSession(); });
+    // The question about unsaved changes is the person's while they have
+    // the session, or when the script asks for it (`close ask`); otherwise
+    // a script's File > Close closes as its `close` does.
+    host::viewerSetCloseAsker([this](const host::CloseQuestion& question) -> std::optional<host::CloseAnswer> {
+        if (personHasSession() || scriptAsksOnClose_)
+            return host::viewerAskDefaultCloseAsker(question);
+        return std::nullopt;
+    });
 }
 
 Session::~Session() {
     finish();
+    host::viewerSetCloseAsker({});
     host::driver::setPopupPersonCheck({});
     host::viewerSetFileChooser({});
     host::activitySetListener(nullptr);
@@ -146,6 +157,18 @@ void Session::finish() {
 }
 
 bool Session::unloadInProgress() const { return host::plugInUnloadInProgress(); }
+
+bool Session::closeAsking(host::AVDoc view) {
+    scriptAsksOnClose_ = true;
+    try {
+        const bool closed = host::viewerCloseView(view);
+        scriptAsksOnClose_ = false;
+        return closed;
+    } catch (...) {
+        scriptAsksOnClose_ = false;
+        throw;
+    }
+}
 
 host::AVDoc Session::activeView() const {
     const host::AVDoc view = host::avAppGetActiveDoc();

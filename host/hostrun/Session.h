@@ -3,9 +3,11 @@
 // end), the script reader, the host application started with the session's
 // configuration, the host's activity and the plug-ins' desktop opens
 // (platform/ShellOpen.h) printed into the transcript, the script's answers
-// to file dialogs (FileChoices), the
-// plug-ins loaded and, at the end, the documents closed and the plug-ins
-// unloaded, and the window commands.
+// to file dialogs (FileChoices), the question about unsaved changes before
+// a close (host/ViewerCommands.h) put to the person only while they have
+// the session or a script's `close ask` runs, the
+// plug-ins loaded and, at the end, the documents closed (without that
+// question) and the plug-ins unloaded, and the window commands.
 //
 // Failure: the constructor raises UsageError when the output folder cannot
 // be made or the host refuses the configuration. Plug-ins that fail to load
@@ -101,6 +103,11 @@ public:
     // The active view; raises CommandFailure when no document is open.
     host::AVDoc activeView() const;
 
+    // Closes the view as a person's close does (host::viewerCloseView),
+    // the question about unsaved changes put to the viewer's box even
+    // while the script runs; answers whether it closed.
+    bool closeAsking(host::AVDoc view);
+
 private:
     Options options_;
     Transcript& transcript_;
@@ -114,6 +121,8 @@ private:
     OutputFolder out_;
     ScriptReader reader_;
     bool windowsOn_ = false;
+    // While `close ask` runs: the script wants the question asked.
+    bool scriptAsksOnClose_ = false;
     std::unique_ptr<WindowCommands> windows_;
     TranscriptLineBuffer loaderBuffer_;
     std::ostream loaderLog_;

@@ -53,8 +53,10 @@ bool returnClosesWindow(Problems& problems, vt::RunningCommand& run, std::size_t
 }
 
 // Closes the viewer's windows as a person does, or ends the program when a
-// dialog still keeps it; then the exit status is checked.
-void endViewer(Problems& problems, vt::RunningCommand& run, bool dialogsClosed) {
+// dialog still keeps it; then the exit status is checked. A map with
+// unsaved changes is asked about first: the person answers Don't Save
+// (Alt+N; the box has the keyboard).
+void endViewer(Problems& problems, vt::RunningCommand& run, bool dialogsClosed, bool unsaved = false) {
     if (!dialogsClosed) {
         kill(run.pid(), SIGTERM);
         return;
@@ -62,6 +64,12 @@ void endViewer(Problems& problems, vt::RunningCommand& run, bool dialogsClosed) 
     for (unsigned long window : vt::xVisibleWindowsOf(run.pid()))
         if (vt::xWindowName(window) == "map.pdf")
             vt::runCommand("xdotool windowclose " + std::to_string(window));
+    if (unsaved) {
+        const bool asked = vt::xWaitForWindowOf(run.pid(), "Save Changes", true) != 0;
+        problems.check("asked about the unsaved changes\n" + run.output(), asked);
+        if (asked)
+            vt::runCommand("xdotool key alt+n");
+    }
     problems.equal("exit status\n" + run.output(), run.finish(), 0);
 }
 
@@ -124,7 +132,7 @@ TEST(DialogReturnHostrun, ReturnInSelectAnnotationTypesExportsWithPinloresTicked
             vt::runCommand("ogrinfo -ro -al -so " + vt::shellQuoted(session.folder.pathOf("out.kml")) + " 2>&1");
         problems.check("ogrinfo counts the rectangle in the export\n" + read.output + run.output(),
                        read.ok() && read.output.find("Feature Count: 1") != std::string::npos);
-        endViewer(problems, run, closed);
+        endViewer(problems, run, closed, true);
     });
 }
 

@@ -28,21 +28,13 @@ using vantorel::testing::ScreenPicture;
 using vantorel::testing::shellQuoted;
 namespace hr = pinlore_hostrun_test;
 using hr::AntiAliasing;
+using hr::drawQuadrel;
 using hr::mapPart;
+using hr::mapWhen;
 using vantorel::testing::ogrFeatureCount;
 
 const std::string Collaboration = "PDFS:AddRovUder-Collaboration flyout";
 const std::string SelectTypes = "Select Annotation Types";
-
-// The map's part of the view once it looks like (or, with like false,
-// unlike) the given picture, within a bounded wait; the last one taken.
-ScreenPicture mapWhen(const PersonAtViewer& person, const ScreenPicture& other, bool like) {
-    const auto meets = [&](const ScreenPicture& view) {
-        const std::size_t differing = mapPart(view).differingPixels(other, AntiAliasing);
-        return like ? differing == 0 : differing > 20;
-    };
-    return mapPart(person.viewPictureWhen(meets));
-}
 
 // The viewer on a copy of the sample map without markups.
 std::string viewerCommand(const Session& session, Problems& problems) {
@@ -58,15 +50,6 @@ std::string viewerCommand(const Session& session, Problems& problems) {
     const std::string leaksAllowed = vantorel::testing::fileChooserLeakAllowed(session.folder.pathOf("gtk-leaks.supp"));
     return "env " + leaksAllowed + " " + shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
            shellQuoted(session.pluginsFolder) + " --language en-US --interactive " + shellQuoted(script);
-}
-
-// A Quadrel drawn with the markup toolbar; false when it does not show.
-bool drawQuadrel(PersonAtViewer& person, Problems& problems, const ScreenPicture& blank) {
-    const bool drawn = person.pressButton("PDFS:AddRovUder-Add Rectangle") && person.clickAt(120, 40);
-    problems.check("Quadrel drawn: " + person.problem(), drawn);
-    const bool shown = drawn && mapWhen(person, blank, false).differingPixels(blank, AntiAliasing) > 20;
-    problems.check("the Quadrel shows", shown);
-    return shown;
 }
 
 // "Pinlores View Filter", then the selection button and OK.
@@ -166,7 +149,7 @@ TEST(FilterDeleteByHandHostrun, DeleteKeepsTheRectangleTheFilterHidesAndTheExpor
         problems.check("no box after the export\n" + person.output().substr(exporting),
                        person.output().find("shown window \"Export Annotations\"", exporting) == std::string::npos);
         problems.equal("features of the export once shown\n" + read, ogrFeatureCount(shown, read), 1);
-        problems.equal("exit status\n" + person.output(), person.close(), 0);
+        problems.equal("exit status\n" + person.output(), person.close("Don't Save"), 0);
     });
 }
 
@@ -188,7 +171,7 @@ TEST(FilterDeleteByHandHostrun, AnExportWithPinloresUntickedWritesNothingAndSays
             !commandEnded(person, problems))
             return;
         problems.check("no file written", !runCommand("test -e " + shellQuoted(target)).ok());
-        problems.equal("exit status\n" + person.output(), person.close(), 0);
+        problems.equal("exit status\n" + person.output(), person.close("Don't Save"), 0);
     });
 }
 

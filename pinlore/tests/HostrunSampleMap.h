@@ -12,6 +12,7 @@
 #include "host/FileSys.h"
 #include "host/PDDoc.h"
 #include "testsupport/Command.h"
+#include "testsupport/PersonAtViewer.h"
 #include "testsupport/ScreenPicture.h"
 
 #include <unistd.h>
@@ -33,6 +34,28 @@ constexpr int AntiAliasing = 32;
 // The map's part of a picture of the page view at zoom 1.
 inline vantorel::testing::ScreenPicture mapPart(const vantorel::testing::ScreenPicture& view) {
     return view.part(0, 0, MapWidth, MapHeight);
+}
+
+// The map's part of the page view once it looks like (like) or unlike the
+// picture, within a bounded wait; the last one taken.
+inline vantorel::testing::ScreenPicture mapWhen(const vantorel::testing::PersonAtViewer& person,
+                                                const vantorel::testing::ScreenPicture& other, bool like) {
+    const auto meets = [&](const vantorel::testing::ScreenPicture& view) {
+        const std::size_t differing = mapPart(view).differingPixels(other, AntiAliasing);
+        return like ? differing == 0 : differing > 20;
+    };
+    return mapPart(person.viewPictureWhen(meets));
+}
+
+// A Quadrel drawn by the person with the markup toolbar at device 120 40
+// (page view at zoom 1); false when it does not show on the blank map.
+inline bool drawQuadrel(vantorel::testing::PersonAtViewer& person, child_scenario::Problems& problems,
+                        const vantorel::testing::ScreenPicture& blank) {
+    const bool drawn = person.pressButton("PDFS:AddRovUder-Add Rectangle") && person.clickAt(120, 40);
+    problems.check("Quadrel drawn: " + person.problem(), drawn);
+    const bool shown = drawn && mapWhen(person, blank, false).differingPixels(blank, AntiAliasing) > 20;
+    problems.check("the Quadrel shows", shown);
+    return shown;
 }
 
 // A new indirect annotation of that subtype, the index-th 40 point square

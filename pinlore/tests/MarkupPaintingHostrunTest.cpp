@@ -116,7 +116,7 @@ TEST(MarkupPaintingHostrun, EachMarkupShowsAsSoonAsItIsDrawn) {
             problems.equal(tool + ": pixels unlike the view painted afresh",
                            redrawn.differingPixels(shown, AntiAliasing), std::size_t{0});
         }
-        problems.equal("exit status\n" + person.output(), person.close(), 0);
+        problems.equal("exit status\n" + person.output(), person.close("Don't Save"), 0);
     });
 }
 

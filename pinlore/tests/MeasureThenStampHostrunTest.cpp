@@ -138,7 +138,7 @@ TEST(MeasureThenStampHostrun, AFinishedMeasurementStaysConvertibleAfterAStampIsC
         const ScreenPicture converted =
             person.viewPictureWhen([&](const ScreenPicture& p) { return redNear(p, middle); });
         problems.check("the measurement is on the map as a red polyline", redNear(converted, middle));
-        problems.equal("exit status\n" + person.output(), person.close(), 0);
+        problems.equal("exit status\n" + person.output(), person.close("Don't Save"), 0);
     });
 }
 

@@ -226,8 +226,17 @@ protected:
         }
     }
 
+    // The package's markups are unsaved changes of the map: closing its
+    // window asks first, and the person answers Don't Save (Alt+N; the box
+    // has the keyboard).
     static void closeAndExpectTheEnd(const LauncherRun& run) {
         EXPECT_TRUE(xdotool("search --onlyvisible --name '^map.pdf$' windowclose"));
+        std::string question;
+        EXPECT_TRUE(within(60, [&] { return !(question = windowNamed("^Save Changes$")).empty(); }))
+            << run.transcript();
+        if (!question.empty()) {
+            EXPECT_TRUE(xdotool("key alt+n"));
+        }
         EXPECT_TRUE(within(60, [&] { return run.ended(); })) << run.transcript();
         EXPECT_EQ("0\n", run.status()) << run.transcript();
         EXPECT_FALSE(run.printed("modal dialog open")) << run.transcript();

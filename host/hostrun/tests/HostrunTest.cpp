@@ -192,6 +192,8 @@ TEST(Hostrun, AFailingCommandEndsTheScriptWithItsLine) {
         {"show windows\n", "line 1: show windows needs windows: no display, or --no-windows\n"},
         {"fill Locate 1 x\n", "line 1: fill needs windows: no display, or --no-windows\n"},
         {"press Locate GO\n", "line 1: press needs windows: no display, or --no-windows\n"},
+        {"close ask\n", "line 1: close ask needs windows: no display, or --no-windows\n"},
+        {"close now\n", "line 1: unknown word now\n"},
     };
     const vantorel::testing::TempFolder folder("hostrun");
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 // time-out stops a run that hangs.
 #include "host/tests/PdfFixtures.h"
 #include "testsupport/Command.h"
+#include "testsupport/PdfAnnotations.h"
 #include "testsupport/RunningCommand.h"
 #include "testsupport/ScreenPicture.h"
 #include "testsupport/TempFolder.h"
@@ -469,6 +470,46 @@ TEST(HostrunWindows, ADialogOpenWhenTheSessionIsHandedOverIsAnsweredByThePerson)
     EXPECT_EQ(run.finish(), 0) << run.output();
     EXPECT_NE(run.output().find("the application window was closed"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find("modal dialog open"), std::string::npos) << run.output();
+}
+
+// A script's close keeps closing at once, its File > Close too, whatever
+// the document holds; `close ask` puts the question about unsaved changes
+// to the viewer's box, whose buttons the script's next commands press:
+// Cancel keeps the view, Don't Save leaves the file as it was, Save writes
+// the rectangle drawn into it. A document without changes is not asked
+// about.
+TEST(HostrunWindows, AScriptsCloseAsksAboutUnsavedChangesOnlyWhenItSaysSo) {
+    const vantorel::testing::TempFolder folder("hostrun-windows");
+    std::string script, originals[3];
+    const char* names[] = {"menu.pdf", "kept.pdf", "saved.pdf"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string pdf = hosttest::writePagesPdf(names[i], 1);
+        originals[i] = vantorel::testing::readFile(pdf);
+        script += "open " + pdf + "\ntool Square\nclick 50 50\n";
+    }
+    script += "menu Close\n"                                    // saved.pdf
+              "close ask\nshow windows\nanswer Cancel\n"       // kept.pdf, kept
+              "close ask\nanswer \"Don't Save\"\n"
+              "close ask\nanswer Save\n"                        // menu.pdf
+              "open " + hosttest::scratchPath("kept.pdf") + "\nclose ask\n";
+    const CommandResult run = runCommand(hostrunCommand(testPlugIns, shellQuoted(folder.write("ask.hostrun", script))) +
+                                         " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string& out = run.output;
+    for (const char* text :
+         {"> menu Close\n  item Close\n", "  window \"Save Changes\" at ",
+          "    label \"Do you want to save the changes to kept.pdf before closing?\"\n    label \"If you don't save, "
+          "your changes will be lost.\"\n    button \"Save\"\n    button \"Don't Save\"\n    button \"Cancel\"\n",
+          "> answer Cancel\n  modal end 1\n  save question kept.pdf answered Cancel\n  kept view 2\n",
+          "  save question kept.pdf answered Don't Save\n  closed view 2\n",
+          "  save question menu.pdf answered Save\n", "> close ask\n  closed view 1\n"})
+        EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    EXPECT_EQ(out.find("save question saved.pdf"), std::string::npos) << out;
+    EXPECT_EQ(vantorel::testing::readFile(hosttest::scratchPath("saved.pdf")), originals[2]);
+    EXPECT_EQ(vantorel::testing::readFile(hosttest::scratchPath("kept.pdf")), originals[1]);
+    const vantorel::testing::PdfAnnotations saved = vantorel::testing::pdfAnnotations(hosttest::scratchPath("menu.pdf"));
+    ASSERT_EQ(saved.annotations.size(), 1u) << saved.run.output;
+    EXPECT_EQ(saved.annotations[0].at("Subtype"), "/Square");
 }
 
 // The centre of the rectangle "X Y W H" that follows `prefix` in the output
