@@ -269,6 +269,7 @@ bool MailClient::SendSMTP() {
 }
 
 bool MailClient::SendMAPI(MapiSendContext& context) {
+    context.cause.clear();
     if (!loadHandOff(context))
         return false;
     if (to.isEmpty() && cc.isEmpty() && bcc.isEmpty()) {

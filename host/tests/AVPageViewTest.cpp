@@ -479,6 +479,34 @@ TEST_F(PageViewTest, DrawingCallsRejectWhatTheyCannotDraw) {
     EXPECT_EQ(raisedCode([&] { avPageViewDrawCosObj(view, contents, AVDevRect{}); }), errors::WrongObjectKind);
 }
 
+// Views opened while others are open get their windows a step right of and
+// below the places taken: the first corner of the steps from the screen's
+// corner that no open window's corner lies near, a closed view's place
+// given again; a window moved a little (by a window manager's frame) still
+// holds its step.
+TEST_F(PageViewTest, ViewsOpenedTogetherStandAStepApart) {
+    const PDDoc doc = openDoc(formPdf());
+    const auto corner = [](AVDoc view) {
+        const AVDevRect frame = avWindowGetFrame(avDocGetWindow(view));
+        EXPECT_EQ(frame.right - frame.left, ViewWidth);
+        EXPECT_EQ(frame.bottom - frame.top, ViewHeight);
+        return std::to_string(frame.left) + "," + std::to_string(frame.top);
+    };
+    const AVDoc first = avDocOpenFromPDDoc(doc);
+    const AVDoc second = avDocOpenFromPDDoc(doc);
+    const AVDoc third = avDocOpenFromPDDoc(doc);
+    EXPECT_EQ(corner(first) + " " + corner(second) + " " + corner(third), "0,0 32,32 64,64");
+    avDocClose(second);
+    const AVDoc again = avDocOpenFromPDDoc(doc);
+    EXPECT_EQ(corner(again), "32,32");
+    avWindowSetFrame(avDocGetWindow(first), AVDevRect{1, 20, 1 + ViewWidth, 20 + ViewHeight});
+    const AVDoc fourth = avDocOpenFromPDDoc(doc);
+    EXPECT_EQ(corner(fourth), "96,96");
+    for (const AVDoc view : {first, third, again, fourth})
+        avDocClose(view);
+    pdDocClose(doc);
+}
+
 // The flag belongs to one view: a second view of the same document, and a
 // view opened after the flagged one closed, start without it.
 TEST_F(PageViewTest, TheRestrictedFlagIsPerViewAndOffForEveryNewView) {

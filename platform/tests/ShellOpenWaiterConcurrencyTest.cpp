@@ -1,7 +1,9 @@
 // The default opener from several threads at once: each open starts the
 // stand-in `xdg-open` found first in PATH and leaves a thread of the seam
-// waiting for it. Every target reaches a program of its own, and every
-// program is reaped by its waiter: none stays a zombie of the test.
+// waiting for it. Every target reaches a program of its own, every program
+// is reaped by its waiter (none stays a zombie of the test), and every
+// open's end is told once, as its program ended (the stand-in fails for
+// the targets ending in an odd digit, saying so).
 #include "platform/ShellOpen.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/StressRounds.h"
@@ -11,7 +13,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <set>
 #include <sstream>
@@ -88,6 +93,31 @@ bool reapedByItsWaiter(pid_t child) {
     return errno == ECHILD;
 }
 
+// The ends told, by target, as the seam's waiting threads tell them.
+class EndsTold {
+public:
+    platform::OpenerEnded receiver(const std::string& target) {
+        // Told while holding the lock: the test may destroy this as soon as
+        // it sees the last end.
+        return [this, target](const platform::OpenerEnd& end) {
+            const std::lock_guard<std::mutex> hold(lock_);
+            ends_[target].push_back(end.succeeded ? "ok" : std::to_string(end.status) + " " + end.reason);
+            told_.notify_all();
+        };
+    }
+    // The ends once count targets have one, or when the patience ran out.
+    std::map<std::string, std::vector<std::string>> await(size_t count) {
+        std::unique_lock<std::mutex> hold(lock_);
+        told_.wait_for(hold, kProgramPatience, [&] { return ends_.size() >= count; });
+        return ends_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable told_;
+    std::map<std::string, std::vector<std::string>> ends_;
+};
+
 // Four threads open targets of their own through the default opener, round
 // after round, half of them through shellOpen and half through desktopOpen.
 TEST(ShellOpenWaiters, OpensFromManyThreadsEachReachAProgramThatIsReaped) {
@@ -96,8 +126,9 @@ TEST(ShellOpenWaiters, OpensFromManyThreadsEachReachAProgramThatIsReaped) {
     ASSERT_TRUE(said.ok());
     // One write of one short line: the lines of programs running at once
     // do not mix.
-    const std::string script =
-        folder.write("bin/xdg-open", "#!/bin/sh\nprintf '%s %s\\n' \"$$\" \"$1\" > '" + folder.pathOf("said") + "'\n");
+    const std::string script = folder.write("bin/xdg-open", "#!/bin/sh\nprintf '%s %s\\n' \"$$\" \"$1\" > '" +
+                                                                folder.pathOf("said") +
+                                                                "'\ncase \"$1\" in *[13579]) echo \"no $1\" >&2; exit 3;; esac\n");
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     vantorel::testing::ScopedEnv env;
     env.set("PATH", folder.pathOf("bin"));
@@ -108,6 +139,7 @@ TEST(ShellOpenWaiters, OpensFromManyThreadsEachReachAProgramThatIsReaped) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         std::vector<int> answers(kOpeners * kOpensEach, -1);
+        EndsTold ends;
         std::vector<std::thread> openers;
         std::set<std::string> targets;
         for (int t = 0; t < kOpeners; ++t) {
@@ -118,8 +150,8 @@ TEST(ShellOpenWaiters, OpensFromManyThreadsEachReachAProgramThatIsReaped) {
                 for (int i = 0; i < kOpensEach; ++i) {
                     const std::string target = "http://example.invalid/r" + std::to_string(round) + "/t" +
                                                std::to_string(t) + "/" + std::to_string(i);
-                    answers[size_t(t * kOpensEach + i)] = i % 2 ? platform::desktopOpen(target)
-                                                                : platform::shellOpen(target);
+                    answers[size_t(t * kOpensEach + i)] = i % 2 ? platform::desktopOpen(target, ends.receiver(target))
+                                                                : platform::shellOpen(target, ends.receiver(target));
                 }
             });
         }
@@ -142,6 +174,12 @@ TEST(ShellOpenWaiters, OpensFromManyThreadsEachReachAProgramThatIsReaped) {
         EXPECT_EQ(reached, targets);
         for (pid_t program : programs)
             EXPECT_TRUE(reapedByItsWaiter(program)) << program;
+        const std::map<std::string, std::vector<std::string>> told = ends.await(targets.size());
+        ASSERT_EQ(told.size(), targets.size());
+        for (const auto& [target, endsOfTarget] : told) {
+            const bool fails = std::string("13579").find(target.back()) != std::string::npos;
+            EXPECT_EQ(endsOfTarget, std::vector<std::string>{fails ? "3 no " + target : "ok"}) << target;
+        }
     }
 }
 

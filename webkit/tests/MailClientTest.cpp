@@ -179,13 +179,15 @@ TEST_F(MailHandOffTest, AMissingLibraryOrEntryGivesTheLoadersText) {
 }
 
 // The default library, with a script in xdg-email's place that writes its
-// arguments, each ended by a NUL, and exits with XDG_EXIT.
+// arguments, each ended by a NUL, says XDG_SAY on its error output and
+// exits with XDG_EXIT.
 class DefaultMailHandOffTest : public MailHandOffTest {
 protected:
     void SetUp() override {
         MailHandOffTest::SetUp();
         const std::string script = folder_.write("bin/xdg-email",
                                                  "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$VANTOREL_MAIL_RECORD\"\n"
+                                                 "[ -z \"$XDG_SAY\" ] || echo \"$XDG_SAY\" >&2\n"
                                                  "exit \"${XDG_EXIT:-0}\"\n");
         chmod(script.c_str(), 0755);
         const char* path = getenv("PATH");
@@ -219,13 +221,18 @@ TEST_F(DefaultMailHandOffTest, PassesTheMessageAsSeparateArguments) {
 
 TEST_F(DefaultMailHandOffTest, FailuresOfTheMailProgramAndMissingFiles) {
     addMailRecipient(client_.to, "Ann", "ann@example.org");
+    // What the mail program said is the cause; without a word, its status.
     env_.set("XDG_EXIT", "3");
+    env_.set("XDG_SAY", "xdg-email: no method available for opening 'mailto:ann@example.org'");
     EXPECT_FALSE(client_.SendMAPI(context_));
     EXPECT_EQ(context_.errorCode, 2u);
+    EXPECT_EQ(context_.cause, "xdg-email: no method available for opening 'mailto:ann@example.org'");
 
     env_.set("XDG_EXIT", "5");
+    env_.set("XDG_SAY", std::nullopt);
     EXPECT_FALSE(client_.SendMAPI(context_));
     EXPECT_EQ(context_.errorCode, 12u);
+    EXPECT_EQ(context_.cause, "xdg-email ended with status 5.");
 
     // A missing attachment never reaches the program.
     env_.set("XDG_EXIT", "0");
@@ -241,6 +248,7 @@ TEST_F(DefaultMailHandOffTest, FailuresOfTheMailProgramAndMissingFiles) {
     client_.attachmentPath = attachment_;
     EXPECT_FALSE(client_.SendMAPI(context_));
     EXPECT_EQ(context_.errorCode, 2u);
+    EXPECT_EQ(context_.cause, "xdg-email could not be started, or it was stopped.");
 }
 
 TEST(MailClient, BodyLinesAndDefaults) {

@@ -90,7 +90,8 @@ TEST(ShareSender, SendsNoMissingOrEmptyPackage) {
 
 // A mail the desktop's hand-off refuses is said in a box on the serving
 // thread, which names the package's path so that the person can send it by
-// other means; the package stays.
+// other means; the package stays. Only once the box is answered is the
+// sending done (the person's busy window goes then), on that thread too.
 TEST(ShareSender, AFailedMailHandOffShowsThePackagesPath) {
     vantorel::testing::TempFolder folder("share-sender-mail");
     vantorel::testing::ScopedEnv env;
@@ -106,8 +107,15 @@ TEST(ShareSender, AFailedMailHandOffShowsThePackagesPath) {
     vantorel::webkit::ShareSender sender(std::move(clients), {});
     const std::string package = folder.write("shared_20240101000000.twz", "PK package");
     sender.setPackage(String(package), true);
+    const std::thread::id serving = std::this_thread::get_id();
+    std::vector<std::size_t> boxesWhenDone;
+    sender.setWhenDone([&] {
+        EXPECT_EQ(std::this_thread::get_id(), serving);
+        boxesWhenDone.push_back(answerer.boxes().size());
+    });
     ASSERT_TRUE(sender.start());
     sender.finish();
+    EXPECT_EQ(boxesWhenDone, std::vector<std::size_t>{1});
     EXPECT_NE(vantorel::testing::readFile(folder.pathOf("record.txt")).find("recipient=1|Ann|SMTP:ann@example.org"),
               std::string::npos);
     ASSERT_EQ(answerer.boxes().size(), 1u);
