@@ -253,6 +253,24 @@ bool PersonAtViewer::typeText(const std::string& text, const std::string& keys) 
     return xdotool("type --delay 20 " + shellQuoted(text)) && (keys.empty() || xdotool("key " + keys));
 }
 
+bool PersonAtViewer::typeIntoField(const std::string& title, const std::string& text) {
+    const std::string holding = "shown window \"" + title + "\" > field \"" + text + "\"";
+    // A try that typed the text whole is reported within this; a slower
+    // report is taken by the next try's wait as well.
+    constexpr int kTryMs = 15000;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickControl(title, "field") || !xdotool("key ctrl+a") || !typeText(text))
+            return false;
+        if (program_.readUntil(holding, reported_, kTryMs)) {
+            reported_ = program_.output().find(holding, reported_) + holding.size();
+            return true;
+        }
+    }
+    problem_ = "the field of \"" + title + "\" does not hold \"" + text + "\" after three tries (" +
+               controlLine(title, "field") + "):\n" + sinceHandOver();
+    return false;
+}
+
 ScreenPicture PersonAtViewer::viewPicture() const { return captureScreen(view_[0], view_[1], view_[2], view_[3]); }
 
 ScreenPicture PersonAtViewer::viewPictureWhen(const std::function<bool(const ScreenPicture&)>& condition,

@@ -83,9 +83,6 @@ public:
     bool waitForWindow(const std::string& title);
     // Waits until the viewer reports the window of that title closed.
     bool waitForWindowClosed(const std::string& title);
-    // Waits until the viewer prints the text, such as a line the host
-    // reports (after what was awaited before).
-    bool waitForOutput(const std::string& text) { return waitForReport(text); }
     // Waits until the viewer reports the control in that state, its line
     // as `show windows` lists it from its start, such as
     // `check "Pinlores" off` (after what was awaited before).
@@ -103,6 +100,13 @@ public:
     // presses the keys given (xdotool's names, such as "Return"); a click
     // into a window gives it the keyboard first.
     bool typeText(const std::string& text, const std::string& keys = std::string());
+    // Puts the text into the first field of the window of that title as a
+    // person does who reads what they typed: clicks the field, selects what
+    // it holds, types over it, and waits until the viewer reports the field
+    // holding the whole text. On a loaded display a file chooser's field can
+    // take typed keys while it completes a name, and hold something else;
+    // then the person selects it all and types again (three tries).
+    bool typeIntoField(const std::string& title, const std::string& text);
 
     // The window's place in the viewer's latest report of it since the
     // hand-over ("shown window "TITLE" at X Y W H": left, top, width,

@@ -132,9 +132,7 @@ void mailFailureShowsAfterTheBusyWindow(bool underWindowManager) {
         const std::string recipients = "Peer-to-peer Recipients";
         const bool asked = person.chooseMenuItem("PDFS:AddRovUder-Collaboration flyout",
                                                  "Collaboration > &Peer-to-Peer Collaboration") &&
-                           person.waitForWindow(recipients) && person.clickControl(recipients, "field") &&
-                           person.typeText("ann@example.org") &&
-                           person.waitForControl(recipients, "field \"ann@example.org\"");
+                           person.waitForWindow(recipients) && person.typeIntoField(recipients, "ann@example.org");
         problems.check("a recipient typed: " + person.problem(), asked);
         if (!asked)
             return;

@@ -70,8 +70,7 @@ bool filterByHand(PersonAtViewer& person, Problems& problems, const std::string&
 bool startExport(PersonAtViewer& person, Problems& problems, const std::string& path) {
     const std::string chooser = "Export...";
     const bool started = person.chooseMenuItem(Collaboration, "Collaboration > &Export Pinlores") &&
-                         person.waitForWindow(chooser) && person.clickControl(chooser, "field") &&
-                         person.typeText(path) && person.waitForControl(chooser, "field \"" + path + "\"") &&
+                         person.waitForWindow(chooser) && person.typeIntoField(chooser, path) &&
                          person.waitForControl(chooser, "button \"Save\" (gtk-save) at ") &&
                          person.clickControl(chooser, "button \"Save\"") && person.waitForWindow(SelectTypes);
     problems.check("export to " + path + " started: " + person.problem(), started);

@@ -136,7 +136,7 @@ bool answerQuestion(PersonAtViewer& person, const std::string& label) {
         return false;
     const bool given = heard != label ? vt::runCommand("xdotool key " + label).ok()
                                       : person.clickControl(kQuestion, "button \"" + label + "\"");
-    return given && person.waitForOutput("save question map.pdf answered " + heard + "\n");
+    return given && person.waitForReport("save question map.pdf answered " + heard + "\n");
 }
 
 // What the transcript says last when the session ends by that close.
@@ -321,7 +321,7 @@ TEST(UnsavedCloseHostrun, ASaveThatFailsIsToldAndTheMapStaysOpen) {
         const bool told = person.chooseMenuItem("menu &File", "&Close") && answerQuestion(person, "Save") &&
                           person.waitForControl(geoBox, "button \"OK\"") &&
                           person.clickControl(geoBox, "button \"OK\"") &&
-                          person.waitForOutput("save failed map.pdf\n") &&
+                          person.waitForReport("save failed map.pdf\n") &&
                           person.waitForControl("File Error", "button \"OK\"");
         problems.check("the failure told: " + person.problem(), told);
         if (!told)
