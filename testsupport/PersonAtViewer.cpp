@@ -255,13 +255,10 @@ bool PersonAtViewer::typeText(const std::string& text, const std::string& keys) 
 
 bool PersonAtViewer::typeIntoField(const std::string& title, const std::string& text) {
     const std::string holding = "shown window \"" + title + "\" > field \"" + text + "\"";
-    // A try that typed the text whole is reported within this; a slower
-    // report is taken by the next try's wait as well.
-    constexpr int kTryMs = 15000;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!clickControl(title, "field") || !xdotool("key ctrl+a") || !typeText(text))
             return false;
-        if (program_.readUntil(holding, reported_, kTryMs)) {
+        if (program_.readUntil(holding, reported_)) {
             reported_ = program_.output().find(holding, reported_) + holding.size();
             return true;
         }

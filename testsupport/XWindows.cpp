@@ -255,12 +255,10 @@ std::unique_ptr<RunningCommand> startOpenbox() {
     if (!toolAvailable("openbox") || !toolAvailable("xprop"))
         return nullptr;
     auto openbox = std::make_unique<RunningCommand>("exec openbox --sm-disable");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return nullptr;
-    }
-    return openbox;
+    const bool running = xWaitUntil([] {
+        return runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") != std::string::npos;
+    });
+    return running ? std::move(openbox) : nullptr;
 }
 
 } // namespace vantorel::testing

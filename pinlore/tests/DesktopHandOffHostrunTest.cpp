@@ -117,10 +117,8 @@ const std::string Busy = "Peer-to-Peer Collaboration";
 void mailFailureShowsAfterTheBusyWindow(bool underWindowManager) {
     inChild([underWindowManager](Problems& problems) {
         std::unique_ptr<vt::RunningCommand> openbox;
-        if (underWindowManager) {
-            openbox = vt::startOpenbox();
-            problems.check("openbox runs (openbox and xprop installed)", openbox != nullptr);
-        }
+        if (underWindowManager)
+            openbox = hr::startOpenbox(problems);
         const Session session(World(), problems);
         Gate gate(session.folder.pathOf("gate"));
         problems.check("the gate", gate.ok());

@@ -257,17 +257,6 @@ void checkClearOfEachOther(Problems& problems, const std::string& when, int pid,
         problems.check(when + ": " + fault + "\n" + windowsText(pid), false);
 }
 
-// A window manager on the test's display, from when it has taken the screen
-// (it names its check window on the root) until the object goes.
-std::unique_ptr<vt::RunningCommand> startOpenbox(Problems& problems) {
-    auto wm = std::make_unique<vt::RunningCommand>("exec openbox --sm-disable");
-    const bool running = vt::xWaitUntil([] {
-        return vt::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") != std::string::npos;
-    });
-    problems.check("openbox runs\n" + wm->output(), running);
-    return wm;
-}
-
 // The sample map with one markup annotation at page rectangle 50 50 90 90.
 void writeMapWithMarkup(const std::string& path) {
     pinlore_hostrun_test::writeSampleMapWith(path, [](host::CosDoc cos) {
@@ -328,7 +317,7 @@ void toolWindowsComeUpClear(bool underWindowManager) {
     inChild([underWindowManager](Problems& problems) {
         std::unique_ptr<vt::RunningCommand> wm;
         if (underWindowManager)
-            wm = startOpenbox(problems);
+            wm = pinlore_hostrun_test::startOpenbox(problems);
         const Session session(World(), problems);
         pinlore_hostrun_test::linkPinlore(session, problems);
         writeMapWithMarkup(session.folder.pathOf("map.pdf"));

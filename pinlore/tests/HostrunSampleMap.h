@@ -14,11 +14,13 @@
 #include "testsupport/Command.h"
 #include "testsupport/PersonAtViewer.h"
 #include "testsupport/ScreenPicture.h"
+#include "testsupport/XWindows.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pinlore_hostrun_test {
@@ -128,6 +130,14 @@ inline std::string copySampleMap(const geo_module_test::Session& session, child_
                                                                " " + vantorel::testing::shellQuoted(map))
                                      .ok());
     return map;
+}
+
+// openbox on the test's display once it has taken the screen, until the
+// object goes; a problem when it did not come.
+inline std::unique_ptr<vantorel::testing::RunningCommand> startOpenbox(child_scenario::Problems& problems) {
+    auto openbox = vantorel::testing::startOpenbox();
+    problems.check("openbox runs (openbox and xprop installed)", openbox != nullptr);
+    return openbox;
 }
 
 using geo_module_test::runHostScript;

@@ -39,18 +39,6 @@ constexpr int ScreenWidth = 1280, ScreenHeight = 1024;
 // A colour component may differ this much where an edge is drawn anew.
 constexpr int Shading = 24;
 
-// A window manager on the test's display, from when it has taken the screen
-// (it names its check window on the root) until the object goes.
-std::unique_ptr<vt::RunningCommand> startWindowManager(Problems& problems) {
-    auto wm = std::make_unique<vt::RunningCommand>("exec openbox --sm-disable");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool running = false;
-    while (!running && std::chrono::steady_clock::now() < deadline)
-        running = vt::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") != std::string::npos;
-    problems.check("openbox runs\n" + wm->output(), running);
-    return wm;
-}
-
 // One way of closing a window: the button that opens it, the window's
 // title, and what closes it.
 struct Closing {
@@ -93,7 +81,7 @@ void toolWindowsClose(bool underWindowManager) {
     inChild([underWindowManager](Problems& problems) {
         std::unique_ptr<vt::RunningCommand> wm;
         if (underWindowManager)
-            wm = startWindowManager(problems);
+            wm = hr::startOpenbox(problems);
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
         const std::string map = hr::copySampleMap(session, problems);

@@ -62,17 +62,6 @@ struct UnsavedSession {
     bool saved;
 };
 
-// A window manager on the test's display, from when it has taken the screen
-// (it names its check window on the root) until the object goes.
-std::unique_ptr<vt::RunningCommand> runOpenbox(Problems& problems) {
-    auto wm = std::make_unique<vt::RunningCommand>("exec openbox --sm-disable");
-    const bool running = vt::xWaitUntil([] {
-        return vt::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") != std::string::npos;
-    });
-    problems.check("openbox runs\n" + wm->output(), running);
-    return wm;
-}
-
 // Whether the map's window shows (within xWaitForWindowOf's wait).
 bool mapWindowShown(int pid) { return vt::xWaitForWindowOf(pid, "map.pdf", true) != 0; }
 
@@ -184,7 +173,7 @@ void checkMapFile(Problems& problems, const std::string& what, const std::string
 void runUnsavedSession(const UnsavedSession& c, bool openbox) {
     inChild([&](Problems& problems) {
         const Session session(World(), problems);
-        const std::unique_ptr<vt::RunningCommand> wm = openbox ? runOpenbox(problems) : nullptr;
+        const std::unique_ptr<vt::RunningCommand> wm = openbox ? hr::startOpenbox(problems) : nullptr;
         hr::linkPinlore(session, problems);
         const std::string map = hr::copySampleMap(session, problems);
         const std::string original = vt::readFile(map);

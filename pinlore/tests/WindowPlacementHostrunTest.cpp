@@ -120,8 +120,7 @@ void firstExportDialogIsWhole(const Session& session, Problems& problems, int ro
 
 TEST(WindowPlacementHostrun, SelectAnnotationTypesComesUpWholeOverThePageOnTheFirstExportUnderAWindowManager) {
     inChild([](Problems& problems) {
-        const auto openbox = vt::startOpenbox();
-        problems.check("openbox runs (openbox and xprop installed)", openbox != nullptr);
+        const auto openbox = hr::startOpenbox(problems);
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
         // With their pictures the buttons leave room for the Collaboration
@@ -249,8 +248,7 @@ TEST(WindowPlacementHostrun, TheHelpWindowComesUpWhereItCoversTheLeastOfTheToolW
 
 TEST(WindowPlacementHostrun, TwoMapsOpenedTogetherStandOneBelowAndRightOfTheOtherUnderAWindowManager) {
     inChild([](Problems& problems) {
-        const auto openbox = vt::startOpenbox();
-        problems.check("openbox runs (openbox and xprop installed)", openbox != nullptr);
+        const auto openbox = hr::startOpenbox(problems);
         const Session session(World(), problems);
         hr::linkPinlore(session, problems);
         const std::string first = hr::copySampleMap(session, problems);

@@ -38,6 +38,10 @@ using vantorel::testing::systemPython;
 const char* const kSaveItem = "&File > Save as Vanto&rel Collaboration File (PXRW:SaveAsKvxCollaboration)";
 const char* const kHandedOver = "the session is the person's";
 
+// How long a step may take: the viewer is an ASan build, and may share two
+// cores with other work.
+constexpr int kWaitSeconds = 60;
+
 // Whether the condition came true within the time.
 bool within(int seconds, const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -127,7 +131,7 @@ public:
         if (!xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)))
             return false;
         std::string line;
-        if (!within(20, [&] {
+        if (!within(kWaitSeconds, [&] {
                 const std::string text = transcript();
                 const std::size_t at = text.find(", page ", text.find("\n  device ", from));
                 if (at == std::string::npos || text.find('\n', at) == std::string::npos)
@@ -203,7 +207,7 @@ protected:
     // does not within the time.
     static std::string markupsBox() {
         std::string box;
-        within(60, [&] { return !(box = windowNamed("^Features$")).empty(); });
+        within(kWaitSeconds, [&] { return !(box = windowNamed("^Features$")).empty(); });
         return box;
     }
 
@@ -221,7 +225,7 @@ protected:
             ASSERT_EQ(4, std::sscanf(note.at("Rect").c_str(), "%lf %lf %lf %lf", &left, &bottom, &right, &top));
             const ScreenRect rect = page.rectOf(left, bottom, right, top);
             int red = 0;
-            EXPECT_TRUE(within(20, [&] { return (red = pixelsNear(rect, 0xFF0000)) >= 20; }))
+            EXPECT_TRUE(within(kWaitSeconds, [&] { return (red = pixelsNear(rect, 0xFF0000)) >= 20; }))
                 << "red pixels " << red << " at " << rect.x << " " << rect.y << " " << rect.width << "x" << rect.height;
         }
     }
@@ -232,12 +236,12 @@ protected:
     static void closeAndExpectTheEnd(const LauncherRun& run) {
         EXPECT_TRUE(xdotool("search --onlyvisible --name '^map.pdf$' windowclose"));
         std::string question;
-        EXPECT_TRUE(within(60, [&] { return !(question = windowNamed("^Save Changes$")).empty(); }))
+        EXPECT_TRUE(within(kWaitSeconds, [&] { return !(question = windowNamed("^Save Changes$")).empty(); }))
             << run.transcript();
         if (!question.empty()) {
             EXPECT_TRUE(xdotool("key alt+n"));
         }
-        EXPECT_TRUE(within(60, [&] { return run.ended(); })) << run.transcript();
+        EXPECT_TRUE(within(kWaitSeconds, [&] { return run.ended(); })) << run.transcript();
         EXPECT_EQ("0\n", run.status()) << run.transcript();
         EXPECT_FALSE(run.printed("modal dialog open")) << run.transcript();
     }
@@ -259,7 +263,7 @@ TEST_F(LauncherSession, OkInTheMarkupsBoxLeavesAWorkingViewerThatSavesACollabora
     // OK is the box's bottom-right button.
     const ScreenRect boxRect = windowRect(box);
     ASSERT_TRUE(clickAt(boxRect.x + boxRect.width - 60, boxRect.y + boxRect.height - 23));
-    ASSERT_TRUE(within(30, [&] { return run.printed(kHandedOver); })) << run.transcript();
+    ASSERT_TRUE(within(kWaitSeconds, [&] { return run.printed(kHandedOver); })) << run.transcript();
     const std::string handedOver = run.transcript();
     const std::size_t ended = handedOver.find("  modal end 1\n");
     ASSERT_NE(std::string::npos, ended) << handedOver;
@@ -272,22 +276,31 @@ TEST_F(LauncherSession, OkInTheMarkupsBoxLeavesAWorkingViewerThatSavesACollabora
     const ScreenRect window = windowRect(windowNamed("^map.pdf$"));
     ASSERT_TRUE(clickAt(window.x + 19, window.y + 12));
     const std::string shownItem = std::string("  shown ") + kSaveItem + ": enabled at ";
-    ASSERT_TRUE(within(20, [&] { return run.printed(shownItem); })) << run.transcript();
+    ASSERT_TRUE(within(kWaitSeconds, [&] { return run.printed(shownItem); })) << run.transcript();
     const std::string transcript = run.transcript();
     ScreenRect item;
     ASSERT_EQ(4, std::sscanf(transcript.c_str() + transcript.find(shownItem) + shownItem.size(), "%d %d %d %d",
                              &item.x, &item.y, &item.width, &item.height));
     ASSERT_TRUE(clickAt(item.x + item.width / 2, item.y + item.height / 2));
     std::string chooser;
-    ASSERT_TRUE(within(30, [&] { return !(chooser = windowNamed("^Save As Vantorel Collaboration File$")).empty(); }))
+    ASSERT_TRUE(within(kWaitSeconds, [&] { return !(chooser = windowNamed("^Save As Vantorel Collaboration File$")).empty(); }))
         << run.transcript();
 
-    // The name field has the focus: its proposal replaced by a whole path.
+    // The name field has the focus: its proposal replaced by a whole path,
+    // read back from the viewer's report of the field before Return. A
+    // loaded chooser can take the keys while it completes a name; the
+    // person then selects it all and types again.
     const std::string saved = user_->work("copy.twz");
-    ASSERT_TRUE(xdotool("mousemove --window " + chooser + " 5 5 key ctrl+a type " + shellQuoted(saved)));
+    const std::string holding = "> field \"" + saved + "\"";
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        ASSERT_TRUE(xdotool("mousemove --window " + chooser + " 5 5 key ctrl+a type " + shellQuoted(saved)));
+        typed = within(kWaitSeconds, [&] { return run.printed(holding); });
+    }
+    ASSERT_TRUE(typed) << run.transcript();
     ASSERT_TRUE(xdotool("key Return"));
     CommandResult listed;
-    EXPECT_TRUE(within(30, [&] {
+    EXPECT_TRUE(within(kWaitSeconds, [&] {
         listed = runCommand(systemPython() + " -m zipfile -l " + shellQuoted(saved) + " 2>&1");
         return listed.ok() && listed.output.find("copy.twx") != std::string::npos;
     })) << listed.output << run.transcript();
@@ -302,7 +315,7 @@ TEST_F(LauncherSession, ReturnInTheMarkupsBoxAnswersOk) {
     const std::string box = markupsBox();
     ASSERT_NE("", box) << run.transcript();
     ASSERT_TRUE(xdotool("mousemove --window " + box + " 5 5 key Return"));
-    ASSERT_TRUE(within(30, [&] { return run.printed(kHandedOver); })) << run.transcript();
+    ASSERT_TRUE(within(kWaitSeconds, [&] { return run.printed(kHandedOver); })) << run.transcript();
     EXPECT_FALSE(run.printed("modal begin 2")) << run.transcript();
     expectNotesDrawn(run);
     closeAndExpectTheEnd(run);
