@@ -105,7 +105,10 @@ bool PersonAtViewer::pressKey(const std::string& key, int code) {
 
 bool PersonAtViewer::pressButton(const std::string& name, const std::string& report) {
     int place[4];
-    if (!placeOf(program_.output().substr(0, handedOver_), name + " ", place)) {
+    // "NAME "Title": enabled at ...", or "NAME: enabled at ..." for a
+    // button without a title.
+    const std::string listing = program_.output().substr(0, handedOver_);
+    if (!placeOf(listing, name + " ", place) && !placeOf(listing, name + ":", place)) {
         problem_ = "no toolbar button " + name + " placed in `show screen`";
         return false;
     }

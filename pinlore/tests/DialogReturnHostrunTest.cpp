@@ -1,139 +1,160 @@
-// Return in a plug-in dialog, pressed by a person at the display (xdotool's
-// keys, no script answering the dialog): the viewer over geo and pinlore on
-// a copy of the sample map, the dialog opened by the script's last command
-// and left to the person by `interact`. The focus starts on a check box in
-// both dialogs; Return presses OK instead of toggling the box:
-//   - the GeoTool's first-use box closes, and "Do not show this again"
-//     stayed unticked: the next press of the GeoTool button shows it again;
-//   - "Select Annotation Types" closes with "Pinlores" still ticked: the
-//     export writes the drawn rectangle, which ogrinfo counts.
+// Return in a plug-in dialog whose focus is on a check box, pressed by a
+// person at the display (xdotool's pointer and keys under a window manager,
+// no script answering the dialog): the viewer over geo and pinlore on a
+// copy of the sample map with a rectangle drawn, handed to the person, who
+// visits in turn the GeoTool's hint, the Pinlores View filter, the
+// preferences and the export's Select Annotation Types. The person clicks
+// the box, which flips it and gives it the focus, and presses Return: the
+// dialog closes as by its OK, and what OK made of the box shows afterwards
+// (the box as clicked, not flipped once more by the key).
 #include "pinlore/tests/HostrunSampleMap.h"
 
 #include "testsupport/Command.h"
-#include "testsupport/RunningCommand.h"
+#include "testsupport/OgrInfoFeatures.h"
+#include "testsupport/PersonAtViewer.h"
 #include "testsupport/XWindows.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <sstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+namespace dialog_return_hostrun_test {
 namespace {
 
 using child_scenario::inChild;
 using child_scenario::Problems;
 using geo_module_test::Session;
 using geo_module_test::World;
+using vantorel::testing::PersonAtViewer;
 namespace vt = vantorel::testing;
+namespace hr = pinlore_hostrun_test;
 
-const char* const kHandedOver = "the session is the person's";
+const std::string CollaborationMenu = "PDFS:AddRovUder-Collaboration flyout";
 
-// The viewer started on the script, its session then the person's.
-vt::RunningCommand viewer(const Session& session, const std::string& script) {
-    return vt::RunningCommand("exec " + vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
-                              vt::shellQuoted(session.pluginsFolder) + " --language en-US " + vt::shellQuoted(script));
-}
+std::string checkLine(const std::string& box, bool on) { return "check \"" + box + "\" " + (on ? "on" : "off"); }
 
-// Waits for the viewer's next modal run (from `from` in its output) and its
-// window of that title, gives it the keyboard with a click beside its
-// controls and presses Return; answers whether the window showed and then
-// went. Nothing else touches the dialog.
-bool returnClosesWindow(Problems& problems, vt::RunningCommand& run, std::size_t from, const std::string& title) {
-    problems.check(title + ": a modal run began\n" + run.output(), run.readUntil("modal begin", from));
-    const int pid = run.pid();
-    const unsigned long dialog = vt::xWaitForWindowOf(pid, title, true);
-    problems.check(title + " shown", dialog != 0);
-    if (!dialog)
+struct BoxDialog;
+// What shows, once the dialog closed, that its OK took the box as the person
+// left it.
+using KeptCheck = std::function<bool(PersonAtViewer&, Problems&, const BoxDialog&)>;
+
+// A dialog with a check box: what opens it, the box and its state when the
+// dialog shows, how often the person clicks it (once flips it, twice leaves
+// it as it was; either way it has the focus then), and the check of OK's
+// work.
+struct BoxDialog {
+    std::string title;
+    std::function<bool(PersonAtViewer&)> open;
+    std::string box;
+    bool shownOn;
+    int clicks;
+    KeptCheck kept;
+
+    bool leftOn() const { return clicks % 2 == 1 ? !shownOn : shownOn; }
+};
+
+// The box clicked as the row says, Return pressed with the focus on it; the
+// dialog must close.
+bool returnOnBox(PersonAtViewer& person, const BoxDialog& dialog) {
+    bool on = dialog.shownOn;
+    if (!dialog.open(person) || !person.waitForWindow(dialog.title) ||
+        !person.waitForControl(dialog.title, checkLine(dialog.box, on)))
         return false;
-    vt::runCommand("xdotool mousemove --window " + std::to_string(dialog) + " 3 3 click 1 key Return");
-    const bool closed = vt::xWaitForWindowOf(pid, title, false) != 0;
-    problems.check(title + " closed by Return", closed);
-    return closed;
-}
-
-// Closes the viewer's windows as a person does, or ends the program when a
-// dialog still keeps it; then the exit status is checked. A map with
-// unsaved changes is asked about first: the person answers Don't Save
-// (Alt+N; the box has the keyboard).
-void endViewer(Problems& problems, vt::RunningCommand& run, bool dialogsClosed, bool unsaved = false) {
-    if (!dialogsClosed) {
-        kill(run.pid(), SIGTERM);
-        return;
+    for (int click = 0; click < dialog.clicks; ++click) {
+        on = !on;
+        if (!person.clickControl(dialog.title, "check \"" + dialog.box + "\"") ||
+            !person.waitForControl(dialog.title, checkLine(dialog.box, on)))
+            return false;
     }
-    for (unsigned long window : vt::xVisibleWindowsOf(run.pid()))
-        if (vt::xWindowName(window) == "map.pdf")
-            vt::runCommand("xdotool windowclose " + std::to_string(window));
-    if (unsaved) {
-        const bool asked = vt::xWaitForWindowOf(run.pid(), "Save Changes", true) != 0;
-        problems.check("asked about the unsaved changes\n" + run.output(), asked);
-        if (asked)
-            vt::runCommand("xdotool key alt+n");
-    }
-    problems.equal("exit status\n" + run.output(), run.finish(), 0);
+    return person.typeText(std::string(), "Return") && person.waitForWindowClosed(dialog.title);
 }
 
-// The toolbar button's middle as `show screen` lists it ("    NAME ...: enabled at X Y W H").
-std::string buttonCentre(const std::string& output, const std::string& name) {
-    const std::string line = vt::restOfLine(output, "    " + name);
-    const std::size_t at = line.find(" at ");
-    int x = 0, y = 0, width = 0, height = 0;
-    if (at != std::string::npos)
-        std::istringstream(line.substr(at + 4)) >> x >> y >> width >> height;
-    return width > 0 ? std::to_string(x + width / 2) + " " + std::to_string(y + height / 2) : std::string();
+// Opened again, the dialog shows the box as the person left it (OK stored
+// it); Cancel closes it.
+bool showsAgainAsLeft(PersonAtViewer& person, Problems& problems, const BoxDialog& dialog) {
+    const bool shown = dialog.open(person) && person.waitForWindow(dialog.title) &&
+                       person.waitForControl(dialog.title, checkLine(dialog.box, dialog.leftOn())) &&
+                       person.clickControl(dialog.title, "button \"Cancel\"") &&
+                       person.waitForWindowClosed(dialog.title);
+    problems.check(dialog.title + " shows \"" + dialog.box + "\" as left: " + person.problem(), shown);
+    return shown;
 }
 
-TEST(DialogReturnHostrun, ReturnClosesTheGeoToolBoxWithoutTickingItsCheckBox) {
-    ASSERT_TRUE(vt::toolAvailable("xdotool")) << vt::missingTool("xdotool");
+// Ticked, the GeoTool's hint stays away: the next press of the button runs
+// no modal, and the viewer goes on handling the pointer over the page (a
+// modal run would hold it).
+bool hintStaysAway(PersonAtViewer& person, Problems& problems, const BoxDialog&) {
+    const std::size_t pressed = person.output().size();
+    const bool quiet = person.pressButton("PXRW:GeoTool") && person.moveTo(400, 300);
+    problems.check("the viewer handles the pointer after the GeoTool's next press: " + person.problem(), quiet);
+    problems.check("no hint at the GeoTool's next press\n" + person.sinceHandOver(),
+                   person.output().find("modal begin", pressed) == std::string::npos);
+    return quiet;
+}
+
+std::vector<BoxDialog> dialogs(const Session& session) {
+    const auto collaboration = [](const std::string& item) {
+        return [item](PersonAtViewer& person) {
+            return person.chooseMenuItem(CollaborationMenu, "Collaboration > " + item);
+        };
+    };
+    const auto button = [](const std::string& name) {
+        return [name](PersonAtViewer& person) { return person.pressButton(name); };
+    };
+    // The export's file dialog takes the script's answer; with Pinlores
+    // ticked the export holds the drawn rectangle.
+    const KeptCheck exportHoldsTheRectangle = [path = session.folder.pathOf("out.kml")](
+                                                  PersonAtViewer& person, Problems& problems, const BoxDialog&) {
+        // Once the viewer handles the pointer again, the export ended.
+        const bool ended = person.moveTo(500, 400);
+        problems.check("the viewer handles the pointer after the export: " + person.problem(), ended);
+        std::string read;
+        problems.equal("features of the export\n" + read, ended ? vt::ogrFeatureCount(path, read) : -1, 1);
+        return ended;
+    };
+    return {
+        {"GeoTool", button("PXRW:GeoTool"), "Do not show this again", false, 1, hintStaysAway},
+        {"Pinlores View", collaboration("Pinlores View &Filter"), "Include Modified", false, 1, showsAgainAsLeft},
+        {"Vantorel Preferences", button("PXRW:PREFS"), "Automatically enable Web plugin", false, 1, showsAgainAsLeft},
+        {"Select Annotation Types", collaboration("&Export Pinlores"), "Pinlores", true, 2, exportHoldsTheRectangle},
+    };
+}
+
+TEST(DialogReturnHostrun, ReturnOnACheckBoxClosesTheDialogAsItsOkDoes) {
     inChild([](Problems& problems) {
+        // A click gives a window the keyboard as a person's window manager
+        // does (without one, the viewer's window keeps it once a modal run
+        // gave it back).
+        const auto windowManager = vt::startOpenbox();
+        problems.check("openbox runs", windowManager != nullptr);
         const Session session(World(), problems);
-        pinlore_hostrun_test::linkPinlore(session, problems);
-        pinlore_hostrun_test::copySampleMap(session, problems);
-        const std::string script = session.folder.write("geotool.hostrun", "open $SCRIPT_DIR/map.pdf\n"
-                                                                          "show screen\n"
-                                                                          "button PXRW:GeoTool\n"
-                                                                          "interact\n");
-        vt::RunningCommand run = viewer(session, script);
-        problems.check("the screen listed\n" + run.output(), run.readUntil("page view at "));
-        bool closed = returnClosesWindow(problems, run, 0, "GeoTool");
-        problems.check("handed to the person after the box\n" + run.output(), closed && run.readUntil(kHandedOver));
-        problems.check("the tool is on\n" + run.output(), run.readUntil("ran PXRW:GeoTool"));
-        if (closed) {
-            // The hint stays on: the next press shows the box again.
-            const std::string button = buttonCentre(run.output(), "PXRW:GeoTool");
-            problems.check("GeoTool button on screen\n" + run.output(), !button.empty());
-            const std::size_t pressed = run.output().size();
-            vt::runCommand("xdotool mousemove " + button + " click 1");
-            closed = returnClosesWindow(problems, run, pressed, "GeoTool");
-        }
-        endViewer(problems, run, closed);
-    });
-}
-
-TEST(DialogReturnHostrun, ReturnInSelectAnnotationTypesExportsWithPinloresTicked) {
-    ASSERT_TRUE(vt::toolAvailable("xdotool")) << vt::missingTool("xdotool");
-    ASSERT_TRUE(vt::toolAvailable("ogrinfo")) << vt::missingTool("ogrinfo");
-    inChild([](Problems& problems) {
-        const Session session(World(), problems);
-        pinlore_hostrun_test::linkPinlore(session, problems);
-        pinlore_hostrun_test::copySampleMap(session, problems);
-        // The export's file dialog is answered by the script; the dialog
-        // of the types is the person's.
-        const std::string script = session.folder.write("export.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+        hr::linkPinlore(session, problems);
+        hr::linkPinloreIcons(session, problems);
+        hr::copySampleMap(session, problems);
+        // The export's file dialog, later, takes the answer queued here.
+        const std::string script = session.folder.write("person.hostrun", "open $SCRIPT_DIR/map.pdf\n"
+                                                                        "zoom 1\n"
                                                                         "button \"PDFS:AddRovUder-Add Rectangle\"\n"
                                                                         "click 300 100\n"
                                                                         "choose $SCRIPT_DIR/out.kml\n"
-                                                                        "menu PXRW:KrlqExpData\n"
-                                                                        "interact\n");
-        vt::RunningCommand run = viewer(session, script);
-        const bool closed = returnClosesWindow(problems, run, 0, "Select Annotation Types");
-        problems.check("handed to the person after the export\n" + run.output(), closed && run.readUntil(kHandedOver));
-        const vt::CommandResult read =
-            vt::runCommand("ogrinfo -ro -al -so " + vt::shellQuoted(session.folder.pathOf("out.kml")) + " 2>&1");
-        problems.check("ogrinfo counts the rectangle in the export\n" + read.output + run.output(),
-                       read.ok() && read.output.find("Feature Count: 1") != std::string::npos);
-        endViewer(problems, run, closed, true);
+                                                                        "show screen\n");
+        PersonAtViewer person(vt::shellQuoted(VANTOREL_HOSTRUN_PROGRAM) + " --plugins " +
+                              vt::shellQuoted(session.pluginsFolder) + " --language en-US --interactive " +
+                              vt::shellQuoted(script));
+        problems.check("handed over: " + person.problem(), person.ready());
+        if (!person.ready())
+            return;
+        for (const BoxDialog& dialog : dialogs(session)) {
+            const bool closed = returnOnBox(person, dialog);
+            problems.check(dialog.title + ": Return on \"" + dialog.box + "\" closed it: " + person.problem(), closed);
+            if (!closed || !dialog.kept(person, problems, dialog))
+                return;
+        }
+        problems.equal("exit status\n" + person.output(), person.close("Don't Save"), 0);
     });
 }
 
 } // namespace
+} // namespace dialog_return_hostrun_test

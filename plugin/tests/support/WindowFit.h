@@ -23,9 +23,9 @@ void expectFitsScreen(wxTopLevelWindow& window, const std::string& what);
 
 // Checks that the window has a default button (guikit::useDefaultButton)
 // that Return presses with the focus on a check box of the window (else on
-// another control that has no use of its own for Return): the button's
-// click is caught before it does its work. A disabled default must still
-// take the key.
+// a choice, list, radio button or plain one-line field): the button's click
+// is caught before it does its work. A disabled default must still take the
+// key. The control is chosen by its kind alone; a window without one fails.
 void expectReturnPressesDefault(wxTopLevelWindow& window, const std::string& what);
 
 // Runs `open`, which runs one modal dialog (through libacro::runModalDialog);
