@@ -3,7 +3,10 @@
 # Fails when the program holds a GoogleTest suite that no entry of SUITES
 # names, or a case of a SPLIT_SUITES suite (one run as several tests of a
 # few cases each) that SPLIT_CASES does not name, so that a test the source
-# scan missed can never go unrun. SUITES holds suite names as
+# scan missed can never go unrun; and, the other way round, when an entry
+# of SUITES or SPLIT_CASES names what the program does not hold (a suite
+# this build does not compile), whose test would run nothing. SUITES holds
+# suite names as
 # --gtest_list_tests gives them (Suite, Prefix/Suite), "*" standing for a
 # typed suite's type (Suite/*, Prefix/Suite/*); see vantorel_suite_patterns
 # and vantorel_add_suites in Vantorel.cmake.
@@ -22,8 +25,10 @@ endforeach()
 # "  # TypeParam = ..."; the cases below it are indented.
 string(REGEX MATCHALL "(^|\n)[A-Za-z0-9_/]+\\." headers "${listing}")
 set(missed "")
+set(listed "")
 foreach(header ${headers})
   string(REGEX REPLACE "^\n?([A-Za-z0-9_/]+)\\.$" "\\1" suite "${header}")
+  list(APPEND listed ${suite})
   set(found FALSE)
   foreach(expression ${expressions})
     if(suite MATCHES "${expression}")
@@ -38,17 +43,31 @@ endforeach()
 if(missed)
   message(FATAL_ERROR "suites not registered as tests: ${missed}")
 endif()
+set(absent "")
+foreach(suite expression IN ZIP_LISTS SUITES expressions)
+  set(matching ${listed})
+  list(FILTER matching INCLUDE REGEX "${expression}")
+  if(NOT matching)
+    list(APPEND absent ${suite})
+  endif()
+endforeach()
+if(absent)
+  message(FATAL_ERROR "suites registered as tests that ${PROGRAM} does not hold (not compiled in this build?): "
+                      "${absent}")
+endif()
 # The cases of the split suites: a suite's line "Suite." is followed by its
 # cases, indented, a parameterised one followed by "  # GetParam() = ...".
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suite "")
+set(listed_cases "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
     set(suite ${CMAKE_MATCH_1})
   elseif(suite IN_LIST SPLIT_SUITES AND line MATCHES "^  ([A-Za-z0-9_/]+)")
     # (The case's name only now: an if's arguments are read before it runs.)
     set(case ${suite}.${CMAKE_MATCH_1})
+    list(APPEND listed_cases ${case})
     if(NOT case IN_LIST SPLIT_CASES)
       list(APPEND missed ${case})
     endif()
@@ -56,4 +75,12 @@ foreach(line IN LISTS lines)
 endforeach()
 if(missed)
   message(FATAL_ERROR "cases of split suites not registered as tests: ${missed}")
+endif()
+foreach(case ${SPLIT_CASES})
+  if(NOT case IN_LIST listed_cases)
+    list(APPEND absent ${case})
+  endif()
+endforeach()
+if(absent)
+  message(FATAL_ERROR "cases registered as tests that ${PROGRAM} does not hold: ${absent}")
 endif()
