@@ -512,8 +512,8 @@ endfunction()
 # that many cases each, in the order of the sources, so that one entry of
 # slow window cases does not add up to one long test. A further test,
 # <target>.suites, fails when the program holds a suite the scan missed, or
-# a case of a split suite that no entry runs, and when an entry names a
-# suite or case the program does not hold in this build;
+# a case of a split suite that no entry runs, and when an entry would run
+# no case (its suite not compiled in this build, or of disabled cases only);
 # <target>.whole runs the program whole (vantorel_add_whole_run).
 function(vantorel_add_suites target label timeout launcher cases_per_test)
   set(suites "")
