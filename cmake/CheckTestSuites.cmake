@@ -3,7 +3,11 @@
 # Fails when the program holds a GoogleTest suite that no entry of SUITES
 # names, or a case of a SPLIT_SUITES suite (one run as several tests of a
 # few cases each) that SPLIT_CASES does not name, so that a test the source
-# scan missed can never go unrun. SUITES holds suite names as
+# scan missed can never go unrun; and, the other way round, when an entry
+# of SUITES names a suite of which the program runs no case (one this build
+# does not compile, or one of disabled cases only) or one of SPLIT_CASES a
+# case the program does not hold, whose test would run nothing. SUITES
+# holds suite names as
 # --gtest_list_tests gives them (Suite, Prefix/Suite), "*" standing for a
 # typed suite's type (Suite/*, Prefix/Suite/*); see vantorel_suite_patterns
 # and vantorel_add_suites in Vantorel.cmake.
@@ -38,22 +42,55 @@ endforeach()
 if(missed)
   message(FATAL_ERROR "suites not registered as tests: ${missed}")
 endif()
-# The cases of the split suites: a suite's line "Suite." is followed by its
-# cases, indented, a parameterised one followed by "  # GetParam() = ...".
+# The cases: a suite's line "Suite." is followed by its cases, indented, a
+# parameterised one followed by "  # GetParam() = ...". A suite runs a case
+# unless GoogleTest leaves them all out as disabled (names that begin with
+# DISABLED_, the suite's or the case's), which only a run that asks for
+# disabled tests runs.
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suite "")
+set(running "")
+set(listed_cases "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
     set(suite ${CMAKE_MATCH_1})
-  elseif(suite IN_LIST SPLIT_SUITES AND line MATCHES "^  ([A-Za-z0-9_/]+)")
+  elseif(line MATCHES "^  ([A-Za-z0-9_/]+)")
     # (The case's name only now: an if's arguments are read before it runs.)
     set(case ${suite}.${CMAKE_MATCH_1})
-    if(NOT case IN_LIST SPLIT_CASES)
-      list(APPEND missed ${case})
+    if(NOT case MATCHES "(^|/|\\.)DISABLED_")
+      list(APPEND running ${suite})
+    endif()
+    if(suite IN_LIST SPLIT_SUITES)
+      list(APPEND listed_cases ${case})
+      if(NOT case IN_LIST SPLIT_CASES)
+        list(APPEND missed ${case})
+      endif()
     endif()
   endif()
 endforeach()
 if(missed)
   message(FATAL_ERROR "cases of split suites not registered as tests: ${missed}")
+endif()
+# Each entry runs a case: a registered suite this build does not compile,
+# or whose cases are all disabled, would run none.
+set(absent "")
+foreach(suite expression IN ZIP_LISTS SUITES expressions)
+  set(matching ${running})
+  list(FILTER matching INCLUDE REGEX "${expression}")
+  if(NOT matching)
+    list(APPEND absent ${suite})
+  endif()
+endforeach()
+if(absent)
+  message(FATAL_ERROR "suites registered as tests of which ${PROGRAM} runs no case (not compiled in this build, "
+                      "or only disabled cases: keep those in a suite that runs): ${absent}")
+endif()
+foreach(case ${SPLIT_CASES})
+  if(NOT case IN_LIST listed_cases)
+    list(APPEND absent ${case})
+  endif()
+endforeach()
+if(absent)
+  message(FATAL_ERROR "cases registered as tests that ${PROGRAM} does not hold: ${absent}")
 endif()

@@ -354,6 +354,7 @@ endfunction()
 # of these macros are read alike.
 function(vantorel_suite_patterns out source)
   file(READ ${source} content)
+  vantorel_refuse_conditional_tests(${source} "${content}")
   set(space "[ \t\r\n]*")
   set(name "[A-Za-z0-9_]+")
   set(before "(^|[^A-Za-z0-9_])")
@@ -384,6 +385,39 @@ function(vantorel_suite_patterns out source)
     endforeach()
   endforeach()
   set(${out} ${patterns} PARENT_SCOPE)
+endfunction()
+
+# vantorel_refuse_conditional_tests(<source> <content>)
+# Stops the configuration when a test or suite of <source> is defined inside
+# a preprocessor conditional (#if, #ifdef, #ifndef): the scan above reads the
+# source, not what the compiler makes of it, so such a suite would be
+# registered in every build and, in the builds that leave it out, its entry
+# would run no test and fail. A test file that only some builds can run is
+# chosen by the build instead (vantorel_tests LEAK_CHECKED). Only sources
+# that hold a conditional at all are read line by line.
+function(vantorel_refuse_conditional_tests source content)
+  if(NOT content MATCHES "(^|\n)[ \t]*#[ \t]*if")
+    return()
+  endif()
+  # Lines as list elements: the characters a CMake list gives a meaning to
+  # (";", "\\", "[", "]") play no part in what is looked for.
+  string(REGEX REPLACE "[];[\\]" " " content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(depth 0)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*#[ \t]*if")
+      math(EXPR depth "${depth} + 1")
+    elseif(line MATCHES "^[ \t]*#[ \t]*endif")
+      math(EXPR depth "${depth} - 1")
+    elseif(depth GREATER 0 AND line MATCHES
+           "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|TYPED_TEST_(SUITE|CASE)|INSTANTIATE_(TYPED_)?TEST_(SUITE|CASE)_P)[ \t]*\\(")
+      message(FATAL_ERROR "${source}:${number}: a test is defined inside a preprocessor conditional; every "
+                          "build would register it, and a build that leaves it out would fail its entry. "
+                          "Let the build choose the file instead (vantorel_tests LEAK_CHECKED).")
+    endif()
+  endforeach()
 endfunction()
 
 # vantorel_suite_cases(<out-var> <suite> <sources...>)
@@ -478,8 +512,9 @@ endfunction()
 # that many cases each, in the order of the sources, so that one entry of
 # slow window cases does not add up to one long test. A further test,
 # <target>.suites, fails when the program holds a suite the scan missed, or
-# a case of a split suite that no entry runs; <target>.whole runs the
-# program whole (vantorel_add_whole_run).
+# a case of a split suite that no entry runs, and when an entry would run
+# no case (its suite not compiled in this build, or of disabled cases only);
+# <target>.whole runs the program whole (vantorel_add_whole_run).
 function(vantorel_add_suites target label timeout launcher cases_per_test)
   set(suites "")
   foreach(source ${ARGN})
@@ -541,10 +576,13 @@ function(vantorel_add_suites target label timeout launcher cases_per_test)
 endfunction()
 
 # vantorel_tests(<folder-label> LIBS <targets...> [COMMON_DATA] [CONCURRENCY <files...>]
-#                [GUI <files...>] [GUI_CASES_PER_TEST <n>])
+#                [LEAK_CHECKED <files...>] [GUI <files...>] [GUI_CASES_PER_TEST <n>])
 # One GoogleTest executable from <folder>/tests/*.cpp, labelled after the folder.
 # CONCURRENCY names the test files (in tests/) that exercise threads; the
 # ThreadSanitizer build compiles only those, under the label "concurrency".
+# LEAK_CHECKED names the test files that ask LeakSanitizer for a leak check:
+# only the AddressSanitizer build has one, and the other builds leave them
+# out, so that they neither compile nor register their suites.
 # GUI names the test files (in tests/) that need a display: they make a
 # separate executable, <folder>_gui_tests, labelled "gui", whose suites each
 # run on a virtual display of their own (VANTOREL_VIRTUAL_DISPLAY), limited
@@ -558,8 +596,9 @@ function(vantorel_tests label)
   if(NOT VANTOREL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "COMMON_DATA" "GUI_CASES_PER_TEST" "LIBS;CONCURRENCY;GUI" ${ARGN})
+  cmake_parse_arguments(ARG "COMMON_DATA" "GUI_CASES_PER_TEST" "LIBS;CONCURRENCY;LEAK_CHECKED;GUI" ${ARGN})
   list(TRANSFORM ARG_GUI PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE gui_sources)
+  list(TRANSFORM ARG_LEAK_CHECKED PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/ OUTPUT_VARIABLE leak_checked_sources)
   if(VANTOREL_SANITIZE STREQUAL "thread")
     if(NOT ARG_CONCURRENCY)
       return()
@@ -570,6 +609,9 @@ function(vantorel_tests label)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(gui_sources)
       list(REMOVE_ITEM sources ${gui_sources})
+    endif()
+    if(leak_checked_sources AND NOT VANTOREL_SANITIZE STREQUAL "address")
+      list(REMOVE_ITEM sources ${leak_checked_sources})
     endif()
     set(test_label ${label})
   endif()

@@ -106,11 +106,16 @@ std::string emptyEntries(unsigned count) {
            "        z.writestr('e%d' % i, b'')\n";
 }
 
-std::string folderForest(unsigned folders, unsigned depth) {
-    return "    left, tree = " + std::to_string(folders) + ", 0\n"
+std::string folderForest(unsigned folders, unsigned depth, const std::string& separators) {
+    std::string quoted;  // backslashes doubled for Python's quotes
+    for (const char ch : separators)
+        quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return "    left, tree, seps = " + std::to_string(folders) + ", 0, '" + quoted + "'\n"
            "    while left > 0:\n"
            "        levels = min(left, " + std::to_string(depth) + ")\n"
-           "        z.writestr('t%d/' % tree + 'd/' * (levels - 1) + 'x', b'x')\n"
+           "        parts = ['t%d' % tree] + ['d'] * (levels - 1)\n"
+           "        name = ''.join(p + seps[i % len(seps)] for i, p in enumerate(parts)) + 'x'\n"
+           "        z.writestr(name, b'x')\n"
            "        left, tree = left - levels, tree + 1\n";
 }
 

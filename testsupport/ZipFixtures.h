@@ -56,7 +56,10 @@ std::string emptyEntries(unsigned count);
 // Statements that add one-byte entries, each below a chain of up to depth
 // folders of its own ("t0/d/d/x", "t1/d/d/x", ...), until their names make
 // folders folders in all (the last chain shorter): a forest of folders.
-std::string folderForest(unsigned folders, unsigned depth);
+// The levels of a name are parted by the characters of separators in turn:
+// a backslash alone spells them t0\d\d\x, a slash and a backslash mix
+// both, t0/d\d/x.
+std::string folderForest(unsigned folders, unsigned depth, const std::string& separators = "/");
 
 // Rewrites the archive's directory so that every entry whose name begins
 // with prefix claims these sizes (the local headers and the data stay as

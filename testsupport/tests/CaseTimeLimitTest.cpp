@@ -19,14 +19,15 @@ namespace {
 // env(1)) before it.
 vantorel::testing::CommandResult runProbe(const std::string& environment) {
     return runCommand("env " + environment + " " + shellQuoted(thisProgramPath()) +
-                      " --gtest_also_run_disabled_tests --gtest_filter=CaseTimeLimitProbe.DISABLED_NeverEnds 2>&1");
+                      " --gtest_also_run_disabled_tests --gtest_filter=CaseTimeLimit.DISABLED_ProbeNeverEnds 2>&1");
 }
 
 } // namespace
 
 // A case that hangs, run only by the tests below: it waits for a promise
-// nothing keeps.
-TEST(CaseTimeLimitProbe, DISABLED_NeverEnds) {
+// nothing keeps. Disabled, in the suite of the tests that run it: a suite
+// of disabled cases only would have an entry that runs nothing.
+TEST(CaseTimeLimit, DISABLED_ProbeNeverEnds) {
     std::promise<void> never;
     never.get_future().wait();
 }
@@ -35,7 +36,7 @@ TEST(CaseTimeLimit, StopsTheProgramAtACaseThatOutrunsItAndNamesIt) {
     // One second, scaled twice as ctest's own limits are.
     const auto run = runProbe("VANTOREL_CASE_TIMEOUT=1 VANTOREL_TIME_SCALE=2");
     EXPECT_NE(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("CaseTimeLimitProbe.DISABLED_NeverEnds ran longer than 2 s: stopping the program"),
+    EXPECT_NE(run.output.find("CaseTimeLimit.DISABLED_ProbeNeverEnds ran longer than 2 s: stopping the program"),
               std::string::npos)
         << run.output;
 }

@@ -149,15 +149,22 @@ TEST_F(ZipBoundsTest, FolderBoundCountsEachFolderOnce) {
         EXPECT_EQ(std::string(reader.refusal().entry.c_str()), c.names[size_t(c.refusedAt)]);
         EXPECT_NE(boundsTextOf(reader.refusal()).find(c.reason), std::string::npos) << boundsTextOf(reader.refusal());
     }
-    // The shipped bound, at its value and one past (chains of 31 folders).
+    // The shipped bound, at its value and one past (chains of 31 folders),
+    // with the levels parted by slashes, by backslashes and by both in turn:
+    // a backslash parts folders as a slash does, also on the way to the bound.
     const uint32_t bound = ZipBoundsOpts::kMaxFolders;
-    ZipReader atBound{String(zip("at.zip", vantorel::testing::folderForest(bound, 31)))};
-    EXPECT_FALSE(atBound.boundsRefusal()) << boundsTextOf(atBound.boundsRefusal());
-    ZipReader past{String(zip("past.zip", vantorel::testing::folderForest(bound + 1, 31)))};
-    EXPECT_EQ(past.refusal().cause, ZipRefusalCause::kTooManyFolders);
-    EXPECT_NE(boundsTextOf(past.refusal()).find("make 1001 folders, more than the 1000 allowed for one archive"),
-              std::string::npos)
-        << boundsTextOf(past.refusal());
+    for (const std::string separators : {"/", "\\", "/\\"}) {
+        SCOPED_TRACE("separators " + separators);
+        using vantorel::testing::folderForest;
+        ZipReader atBound{String(zip("at.zip", folderForest(bound, 31, separators)))};
+        EXPECT_FALSE(atBound.boundsRefusal()) << boundsTextOf(atBound.boundsRefusal());
+        EXPECT_EQ(atBound.entryCount(), 33u);
+        ZipReader past{String(zip("past.zip", folderForest(bound + 1, 31, separators)))};
+        EXPECT_EQ(past.refusal().cause, ZipRefusalCause::kTooManyFolders);
+        EXPECT_NE(boundsTextOf(past.refusal()).find("make 1001 folders, more than the 1000 allowed for one archive"),
+                  std::string::npos)
+            << boundsTextOf(past.refusal());
+    }
 }
 
 // Streaming hands out the bytes of the entry in chunks, in order, and stops
