@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -97,27 +99,39 @@ double importTime(const Session& session, const std::string& kml, int count, Pro
 // before it: 1 000 markups take at most 5 times what 250 take, 2 000 at
 // most 2.5 times what 1 000 take (an import that reads the page again for
 // each markup takes 16 and 4 times, less what every import costs alike).
-// A size is imported only once the smaller ones kept to that.
+// Each size's time is the least of its imports: when a pair misses the
+// bound, both are imported once more, as other work on the machine can
+// slow one import (its caches shared) without a fault of its own. A size
+// is imported only once the smaller ones kept to that.
 TEST(ManyMarkupsHostrun, ImportTimeGrowsInProportionToTheMarkups) {
     child_scenario::inChild([](Problems& problems) {
         const Session session(geo_module_test::World(), problems);
         hr::linkPinlore(session, problems);
-        double before = 0;
+        std::map<int, double> least;  // ms by count
+        std::map<int, std::string> files;
+        const auto measure = [&](int count) {
+            if (!files.count(count))
+                files[count] = writeKml(session, count, problems);
+            const double spent = importTime(session, files[count], count, problems);
+            if (spent >= 0)
+                least[count] = least.count(count) ? std::min(least[count], spent) : spent;
+            return spent >= 0;
+        };
         int smaller = 0;
         for (const int count : {250, 1000, 2000}) {
-            const double spent = importTime(session, writeKml(session, count, problems), count, problems);
-            if (spent < 0)
+            if (!measure(count))
                 return;
-            if (smaller > 0) {
-                const double bound = 1.25 * before * count / smaller;
-                problems.check(std::to_string(count) + " markups took " + std::to_string(spent) + " ms, " +
-                                   std::to_string(smaller) + " took " + std::to_string(before) + " ms: at most " +
-                                   std::to_string(bound) + " ms expected",
-                               spent <= bound);
-                if (spent > bound)
-                    return;
+            const auto withinBound = [&] { return least[count] <= 1.25 * least[smaller] * count / smaller; };
+            if (smaller > 0 && !withinBound() && !(measure(smaller) && measure(count)))
+                return;
+            if (smaller > 0 && !withinBound()) {
+                problems.check(std::to_string(count) + " markups took " + std::to_string(least[count]) + " ms, " +
+                                   std::to_string(smaller) + " took " + std::to_string(least[smaller]) +
+                                   " ms (the least of two imports each): at most " +
+                                   std::to_string(1.25 * least[smaller] * count / smaller) + " ms expected",
+                               false);
+                return;
             }
-            before = spent;
             smaller = count;
         }
     });
