@@ -61,6 +61,8 @@ void TwxConversion::chooseImporter() {
 String TwxConversion::notInFormatText() const {
     if (!importOptions_)
         return String();
+    if (importOptions_->refused)
+        return importOptions_->message;
     const TwxImporter* importer = importer_ ? importer_ : findImporterByName(importOptions_->formatName);
     const String format = importer ? importer->getFormatName() : importOptions_->formatName;
     String text = String::format(translate("The file %s is not in the %s format."),

@@ -55,7 +55,9 @@ public:
     // For an import run: the source named as a file not in the format of
     // the chosen importer (else of the importer the options' format name
     // names, else that name), then the importer's reason on a line of its
-    // own when the options hold one. Empty for an export run.
+    // own when the options hold one; for a file in its format that the
+    // importer refused whole (Opts::refused), that reason alone. Empty for
+    // an export run.
     toolkit::String notInFormatText() const;
 
     bool ok() const { return ok_; }

@@ -95,6 +95,10 @@ public:
         // to (TwxImportBound.h). Every import from outside is; the reader
         // of the system's own collaboration store turns it off.
         bool boundExpansion = true;
+        // Set beside message when the source is in the format but was
+        // refused whole, past what one import may expand to: message then
+        // says why on its own, and names no format fault.
+        bool refused = false;
     };
 
     TwxImporter() = default;

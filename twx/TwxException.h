@@ -25,4 +25,11 @@ private:
     int32_t code_;
 };
 
+// A source in its format that is refused whole, past what one import may
+// expand to (TwxImportBound.h): its message says why on its own.
+class TwxRefusal : public TwxException {
+public:
+    using TwxException::TwxException;
+};
+
 } // namespace vantorel::twx

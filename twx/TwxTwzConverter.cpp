@@ -227,12 +227,13 @@ bool TwxTwzConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
 bool TwxTwzConverter::readPackage(TwxImporter::Opts& options, TwxStore& store) {
     const toolkit::OptionSet optionWords(String("ie ") + options.options);
     store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
+    options.refused = false;
     bool result = false;
     std::unique_ptr<TwxResource> document;
     try {
         auto* archive = new ZipTwxArchive(options.source.text());
         store.setArchive(archive);
-        if (!checkPackage(*archive, options.source.text(), options.message))
+        if (!checkPackage(*archive, options.source.text(), options.message, &options.refused))
             return false;
         document.reset(documentToResource(*archive));
         if (document) {
@@ -262,7 +263,7 @@ bool TwxTwzConverter::readPackage(TwxImporter::Opts& options, TwxStore& store) {
     return result;
 }
 
-bool TwxTwzConverter::checkPackage(ZipTwxArchive& archive, const String& path, String& message) {
+bool TwxTwzConverter::checkPackage(ZipTwxArchive& archive, const String& path, String& message, bool* refused) {
     if (archive.refusal()) {
         message = String::format(translate("The package %s cannot be opened: %s"), path.c_str(),
                                  archive.refusal().text().c_str());
@@ -283,6 +284,8 @@ bool TwxTwzConverter::checkPackage(ZipTwxArchive& archive, const String& path, S
         const String refusal = expansionRefusal(measureExpansion(bytes, document->name()), document->name());
         if (!refusal.isEmpty()) {
             message = String::format(translate("The package %s cannot be read: %s"), path.c_str(), refusal.c_str());
+            if (refused)
+                *refused = true;
             return false;
         }
         return true;

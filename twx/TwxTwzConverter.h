@@ -117,9 +117,12 @@ public:
     // folder nor expanding past what one import may make
     // (TwxImportBound.h), and holding a store document or resources (entries named
     // outside a folder are dropped from the archive first). Otherwise false,
-    // with the reason, naming the package at path, in message. The
-    // announcement of a received package asks the same.
-    static bool checkPackage(ZipTwxArchive& archive, const toolkit::String& path, toolkit::String& message);
+    // with the reason, naming the package at path, in message, and
+    // *refused (when given) set where the store document expands past what
+    // one import may make. The announcement of a received package asks the
+    // same.
+    static bool checkPackage(ZipTwxArchive& archive, const toolkit::String& path, toolkit::String& message,
+                             bool* refused = nullptr);
     // The store document of an opened package as stored in it, in a new
     // resource named like the entry (the caller owns it); null when the
     // package has none. The bytes are those the archive kept when it opened

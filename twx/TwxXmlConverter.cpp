@@ -139,6 +139,7 @@ String TwxXmlConverter::getOptionsHelp() const {
 bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
     constexpr const char* kFailure = "The application failed to load: ";
     const String path = options.source.text();
+    options.refused = false;
     const bool read = answerFailureInstead(options.message, kFailure, [&] {
         const toolkit::OptionSet optionWords(String("ie ") + options.options);
         store.setFormsAsData(optionWords.getBool("formsAsData", store.formsAsData()));
@@ -147,7 +148,14 @@ bool TwxXmlConverter::importStore(TwxImporter::Opts& options, TwxStore& store) {
             ~ReportScope() { slot = nullptr; }
             TwxImportReport*& slot;
         } reportScope{report_ = &options.report};
-        if (readDocument(path, store, options.boundExpansion)) {
+        bool documentRead = false;
+        try {
+            documentRead = readDocument(path, store, options.boundExpansion);
+        } catch (const TwxRefusal&) {
+            options.refused = true;
+            throw;
+        }
+        if (documentRead) {
             TwxConsolidator::instance().consolidate(store);
             return true;
         }
@@ -197,7 +205,7 @@ bool TwxXmlConverter::readDocument(const String& path, TwxStore& store, bool bou
     if (bounded) {
         const String refusal = expansionRefusal(measureExpansion(*newReader()), path);
         if (!refusal.isEmpty())
-            throw TwxException(refusal);
+            throw TwxRefusal(refusal);
     }
     auto readInto = [&](TwxStore& target) {
         target.setArchive(new FileTwxArchive(path));

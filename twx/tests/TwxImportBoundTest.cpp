@@ -12,12 +12,11 @@
 #include "twx/PackageSummary.h"
 #include "twx/Twixie.h"
 #include "twx/TwixieCollection.h"
+#include "twx/TwxConversion.h"
 #include "twx/TwxConverter.h"
 #include "twx/TwxGeometry.h"
-#include "twx/TwxKmlConverter.h"
 #include "twx/TwxStore.h"
 #include "twx/TwxTwzConverter.h"
-#include "twx/TwxXmlConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -114,18 +113,21 @@ std::string markupBoundPlacemarks(uint64_t over) {
 struct ImportResult {
     bool read = false;
     std::string message;
+    // What the person is told when nothing was read (the import's box).
+    std::string told;
     size_t markups = 0;
 };
 
+// The file imported as the viewer imports it: a conversion run that picks
+// the importer by the file.
 ImportResult importDirectly(const std::string& path, TwxStore& store) {
+    ensureDefaultConverters();
     TwxImporter::Opts options{Path(path)};
-    const bool kml = path.size() > 4 && path.compare(path.size() - 4, 4, ".kml") == 0;
-    TwxKmlConverter kmlReader;
-    TwxXmlConverter twxReader;
-    TwxImporter& reader = kml ? static_cast<TwxImporter&>(kmlReader) : static_cast<TwxImporter&>(twxReader);
+    TwxConversion run(options);
     ImportResult result;
-    result.read = reader.importStore(options, store);
+    result.read = run.ok() && run.runImport(store);
     result.message = options.message.toStdString();
+    result.told = run.notInFormatText().toStdString();
     const std::unique_ptr<TwixieCollection> all(store.getAllTwixies());
     result.markups = all->count();
     return result;
@@ -236,6 +238,8 @@ TEST_F(TwxImportBoundTest, AnImportIsHeldToTheBoundsAtTheirValueAndRefusedOnePas
                 EXPECT_NE(read.message.find(c.bound), std::string::npos) << read.message;
                 EXPECT_NE(read.message.find(path), std::string::npos) << read.message;
                 EXPECT_TRUE(store.isBlank());
+                // The file is in its format: the person is told the bound alone.
+                EXPECT_EQ(read.told, read.message);
             }
         }
 
@@ -247,6 +251,7 @@ TEST_F(TwxImportBoundTest, AnImportIsHeldToTheBoundsAtTheirValueAndRefusedOnePas
         const bool imported = converter.importStore(options, store);
         EXPECT_EQ(summary.readable, !c.refused) << summary.failure.c_str();
         EXPECT_EQ(imported, !c.refused) << options.message.c_str();
+        EXPECT_EQ(options.refused, c.refused);
         if (c.refused) {
             EXPECT_EQ(summary.failure, options.message) << "the announcement says what the import says";
             EXPECT_NE(summary.failure.toStdString().find(c.bound), std::string::npos) << summary.failure.c_str();
